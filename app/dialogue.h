@@ -1,0 +1,21 @@
+// The console dialogue: list the devices, take a device number, run the trial, wait for Enter.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "devices/DeviceList.h"
+
+// Runs the whole dialogue on `in` and `out`; `discover` lists the devices and `trial`
+// tests the one chosen. Returns the exit status, which is always 0.
+int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceList()>& discover,
+                const std::function<void(int)>& trial);
+
+// The typed number: optional blanks, an optional sign, decimal digits, anything after.
+// Empty when there are no digits or the value does not fit in 32 bits.
+std::optional<int> parseDeviceNumber(const std::string& line);
+
+// A device name fit for the terminal: control characters become '?'.
+std::string printableName(std::string name);

@@ -1,0 +1,24 @@
+// The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
+#include "capture/cameraPlatform.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <opencv2/videoio.hpp>
+
+int cameraApi() { return cv::CAP_V4L2; }
+
+// Qt aborts the process when it cannot reach its display, so ask the X server first.
+bool previewPossible() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr) {
+        const std::string name = platform;
+        if (name == "offscreen" || name == "minimal") return true;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}

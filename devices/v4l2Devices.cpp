@@ -1,0 +1,98 @@
+// Names the V4L2 nodes in the numbering OpenCV opens them by: index k is /dev/videok.
+#include "devices/v4l2Devices.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+const char* const notCapturingMark = " (not a video capture device)";
+
+namespace {
+
+// OpenCV reads a camera index of 100 or more as a back-end selector.
+constexpr int highestReachableIndex = 99;
+
+// N for a node called "videoN", N in 0..99 without leading zeros; -1 for any other name.
+int cameraIndexOf(const std::string& nodeName) {
+    const std::string prefix = "video";
+    if (nodeName.compare(0, prefix.size(), prefix) != 0) return -1;
+    const std::string digits = nodeName.substr(prefix.size());
+    const bool decimal = !digits.empty() && digits.size() <= 2 &&
+                         std::all_of(digits.begin(), digits.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!decimal || (digits.size() > 1 && digits[0] == '0')) return -1;
+    const int index = std::stoi(digits);
+    return index <= highestReachableIndex ? index : -1;
+}
+
+int highestCameraIndex(const fs::path& devDir) {
+    int highest = -1;
+    std::error_code error;
+    for (fs::directory_iterator it(devDir, error), end; !error && it != end; it.increment(error)) {
+        highest = std::max(highest, cameraIndexOf(it->path().filename().string()));
+    }
+    return highest;
+}
+
+// The content of a sysfs attribute without its trailing line end; empty when it cannot be read.
+std::optional<std::string> readAttribute(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// Asks the node itself; empty when it cannot be asked (no permission, not a V4L2 node).
+std::optional<bool> queryCapturesVideo(const fs::path& node) {
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    v4l2_capability caps{};
+    const int result = ::ioctl(fd, VIDIOC_QUERYCAP, &caps);
+    ::close(fd);
+    if (result < 0) return std::nullopt;
+    return capturesVideo(caps);
+}
+
+std::string deviceEntry(const fs::path& root, int position) {
+    const std::string nodeName = "video" + std::to_string(position);
+    const fs::path node = root / "dev" / nodeName;
+    std::error_code error;
+    if (!fs::exists(node, error)) return fallbackName(position);
+    std::optional<std::string> name =
+        readAttribute(root / "sys/class/video4linux" / nodeName / "name");
+    if (!name) return fallbackName(position);
+    const std::optional<bool> captures = queryCapturesVideo(node);
+    if (captures.has_value() && !*captures) *name += notCapturingMark;
+    return *name;
+}
+
+}  // namespace
+
+bool capturesVideo(const v4l2_capability& caps) {
+    const __u32 nodeCaps =
+        (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+    return (nodeCaps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
+void collectDeviceNames(const fs::path& root, DeviceList* names) {
+    const int highest = highestCameraIndex(root / "dev");
+    for (int position = 0; position <= highest; ++position) {
+        names->push_back(deviceEntry(root, position));
+    }
+}
+
+void enumerateVideoDevices(DeviceList* names) { collectDeviceNames("/", names); }

@@ -1,0 +1,19 @@
+// The device enumeration on Linux: V4L2 nodes /dev/video0 to /dev/video99.
+#pragma once
+
+#include <linux/videodev2.h>
+
+#include <filesystem>
+
+#include "devices/DeviceList.h"
+
+// Appends one entry per position from 0 up to the highest /dev/videoN (N below 100)
+// under `root`: the kernel's name for the node, or its fallback name. A node that
+// says it cannot capture video is marked as such after its name.
+void collectDeviceNames(const std::filesystem::path& root, DeviceList* names);
+
+// Whether a node with these capabilities captures video, single- or multi-planar.
+bool capturesVideo(const v4l2_capability& caps);
+
+// The text appended to the name of a node that cannot capture video.
+extern const char* const notCapturingMark;
