@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Sets everything up and starts the tool.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+scripts/setup.sh build
+exec build/webcam-check
