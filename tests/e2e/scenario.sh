@@ -10,6 +10,16 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 [ -x "$vcam" ] || { echo "skipped: no VM harness at $vcam"; exit 77; }
 [ "$(id -u)" = 0 ] || { echo "skipped: the VM harness runs as root"; exit 77; }
 
+# The guest mounts a tmpfs of its own on /tmp, so what it runs must lie elsewhere.
+underTmp() { case "$(realpath -m "$1")/" in /tmp/*) return 0 ;; esac; return 1; }
+if underTmp "$vcam" || underTmp "$tool"; then
+    stage=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
+    trap 'chmod -R u+w "$stage"; rm -rf "$stage"' EXIT
+    cp -r "$(dirname "$vcam")" "$stage/vcam"
+    cp "$tool" "$stage/"
+    vcam=$stage/vcam/$(basename "$vcam") tool=$stage/$(basename "$tool")
+fi
+
 options=()
 case $name in
     preview) options=(--screenshot-window Preview) ;;   # implies an X display
@@ -19,7 +29,7 @@ esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
 status=0
-"$vcam" --quiet --timeout 240 --stdin "$here/$name.in" --out "$out" "${options[@]}" \
+"$vcam" --quiet --timeout 240 --stdin "$here/$name.in" --out "$out" --cwd / "${options[@]}" \
     -- "$tool" >/dev/null || status=$?
 
 echo "--- standard error of the tool"
