@@ -103,6 +103,8 @@ const TrialCase trialCases[] = {
      3, false},
 };
 
+void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
+
 class Trial : public testing::TestWithParam<std::tuple<TrialCase, bool>> {
 protected:
     static void SetUpTestSuite() { ::setenv("QT_QPA_PLATFORM", "offscreen", 1); }

@@ -107,6 +107,15 @@ struct NumberCase {
     int expectedDevice;  // -1: "Invalid number"
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"' << printableName(c.line) << "\" -> ";
+    if (c.expectedDevice >= 0) {
+        *os << "device " << c.expectedDevice;
+    } else {
+        *os << "Invalid number";
+    }
+}
+
 class NumberRule : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberRule, TakesTheLineAsTheToolReadsIt) {
