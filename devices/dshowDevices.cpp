@@ -1,0 +1,69 @@
+// Lists DirectShow's video input devices, in the order OpenCV's DirectShow back end numbers them.
+#include "devices/dshowDevices.h"
+
+namespace {
+
+// The device's "FriendlyName", or its fallback name when that cannot be read as text.
+std::string deviceName(IMoniker* device, int position) {
+    IPropertyBag* properties = nullptr;
+    if (FAILED(device->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                     reinterpret_cast<void**>(&properties)))) {
+        return fallbackName(position);
+    }
+    std::string name = fallbackName(position);
+    VARIANT value;
+    VariantInit(&value);
+    if (SUCCEEDED(properties->Read(L"FriendlyName", &value, nullptr))) {
+        if (value.vt == VT_BSTR) name = bstrToString(value.bstrVal);
+        VariantClear(&value);
+    }
+    properties->Release();
+    return name;
+}
+
+}  // namespace
+
+std::string wideToNarrow(const wchar_t* text, int length) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(size, '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_ACP, 0, text, length, narrow.data(), size, nullptr, nullptr);
+    }
+    return narrow;
+}
+
+std::string bstrToString(BSTR text) {
+    return wideToNarrow(text, static_cast<int>(SysStringLen(text)));
+}
+
+void collectDeviceNames(IEnumMoniker* devices, DeviceList* names) {
+    IMoniker* device = nullptr;
+    for (int position = 0; devices->Next(1, &device, nullptr) == S_OK; ++position) {
+        names->push_back(deviceName(device, position));
+        device->Release();
+    }
+}
+
+void enumerateVideoDevices(DeviceList* names) {
+    // 1. COM on this worker thread alone; without it there is nothing to list.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
+
+    // 2. The system device enumerator, asked for the video input category.
+    ICreateDevEnum* systemDevices = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICreateDevEnum,
+                                   reinterpret_cast<void**>(&systemDevices)))) {
+        IEnumMoniker* devices = nullptr;
+        HRESULT result =
+            systemDevices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &devices, 0);
+        if (result == S_FALSE) result = VFW_E_NOT_FOUND;  // the category is empty or missing
+        systemDevices->Release();
+
+        // 3. The walk itself.
+        if (SUCCEEDED(result)) {
+            collectDeviceNames(devices, names);
+            devices->Release();
+        }
+    }
+    CoUninitialize();
+}

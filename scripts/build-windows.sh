@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows tool, build-windows/webcam-check.exe, with mingw-w64 and an
+# OpenCV for Windows built once from Debian's source package. With --test, also runs the
+# Windows tests under wine.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+scripts/install-packages.sh cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+    googletest wine wine64 dpkg-dev xz-utils
+opencv=$(scripts/windows-opencv.sh)
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+    -DOpenCV_DIR="$opencv/lib/cmake/opencv4" -DWARNINGS_AS_ERRORS=ON >&2
+cmake --build build-windows -j "$(nproc)" >&2
+if [ "${1:-}" = --test ]; then
+    cd build-windows
+    exec ctest --output-on-failure
+fi
+echo "built $PWD/build-windows/webcam-check.exe" >&2
