@@ -12,9 +12,14 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 # Debian's source packages come from the same archives as its binary packages.
-sources=/etc/apt/sources.list.d/webcam-check-src.sources
-if [ ! -f "$sources" ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$sources"
+sources=/etc/apt/sources.list.d/webcam-check-src
+if [ ! -f "$sources.sources" ] && [ ! -f "$sources.list" ]; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+            > "$sources.sources"
+    else
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > "$sources.list"
+    fi
     apt-get update -q >&2
 fi
 src=$cache/src
