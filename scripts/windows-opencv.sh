@@ -25,8 +25,10 @@ fi
 src=$cache/src
 mkdir -p "$src"
 if [ ! -d "$src/opencv-$version" ]; then
-    (cd "$src" && apt-get source -q --download-only "opencv=$version*" >&2 &&
-        tar xf opencv_$version+dfsg.orig.tar.xz)
+    (cd "$src" && apt-get source -q --download-only opencv >&2)
+    tarball=$(ls "$src"/opencv_"$version"*.orig.tar.xz 2>/dev/null | head -n 1) || true
+    [ -n "$tarball" ] || { echo "Debian's opencv source is not version $version" >&2; exit 1; }
+    tar xf "$tarball" -C "$src"
 fi
 
 build=$cache/opencv-$version-mingw-w64-build
