@@ -46,7 +46,10 @@ public:
     explicit ScriptedCamera(std::function<cv::Mat(int)> frameFor, bool opens = true)
         : frameFor_(std::move(frameFor)), opens_(opens) {}
 
-    bool isOpened() const override { return opens_ && !released; }
+    bool isOpened() const override {
+        if (throwOnOpenCheck) throw cv::Exception(cv::Error::StsError, "no camera", "", "", 0);
+        return opens_ && !released;
+    }
 
     bool read(cv::OutputArray image) override {
         ++reads;
@@ -57,11 +60,14 @@ public:
     }
 
     void release() override {
+        if (throwOnRelease) throw cv::Exception(cv::Error::StsError, "stuck", "release", "", 0);
         released = true;
         windowOpenAtRelease = previewWindowOpen();
         outputAtRelease = out ? out->str() : "";
     }
 
+    bool throwOnOpenCheck = false;
+    bool throwOnRelease = false;
     int reads = 0;
     int readsWithWindow = 0;
     bool released = false;
@@ -144,6 +150,23 @@ TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_EQ(camera.reads, 0);
     EXPECT_FALSE(camera.released);
+    EXPECT_FALSE(previewWindowOpen());
+}
+
+TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ScriptedCamera unanswered([](int) { return usableFrame(); });
+    unanswered.throwOnOpenCheck = true;
+    std::ostringstream out;
+    runCaptureTrialOn(unanswered, true, out);
+    EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
+    EXPECT_EQ(unanswered.reads, 0);
+
+    ScriptedCamera stuck([](int) { return usableFrame(); });
+    stuck.throwOnRelease = true;
+    out.str("");
+    runCaptureTrialOn(stuck, true, out);
+    EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_FALSE(previewWindowOpen());
 }
 
