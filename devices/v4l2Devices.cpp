@@ -13,9 +13,10 @@
 
 namespace fs = std::filesystem;
 
-const char* const notCapturingMark = " (not a video capture device)";
-
 namespace {
+
+// Appended to the name of a node that cannot capture video, such as a camera's metadata node.
+const char* const notCapturingMark = " (not a video capture device)";
 
 // OpenCV reads a camera index of 100 or more as a back-end selector.
 constexpr int highestReachableIndex = 99;

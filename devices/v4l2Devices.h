@@ -14,6 +14,3 @@ void collectDeviceNames(const std::filesystem::path& root, DeviceList* names);
 
 // Whether a node with these capabilities captures video, single- or multi-planar.
 bool capturesVideo(const v4l2_capability& caps);
-
-// The text appended to the name of a node that cannot capture video.
-extern const char* const notCapturingMark;
