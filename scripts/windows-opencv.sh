@@ -46,7 +46,8 @@ cmake -S "$src/opencv-$version" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_LIST=core,imgproc,imgcodecs,videoio,highgui \
-    -DWITH_DSHOW=ON -DWITH_WIN32UI=ON -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a "${offFlags[@]}" >&2
+    -DWITH_DSHOW=ON -DWITH_WIN32UI=ON "${offFlags[@]}" \
+    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a >&2  # static: no zlib1.dll beside the .exe
 cmake --build "$build" -j "$(nproc)" >&2
 cmake --install "$build" >&2
 rm -rf "$build"

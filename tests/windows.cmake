@@ -16,6 +16,7 @@ add_test(NAME windows.no-devices
 
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
-set_tests_properties(windows.unit windows.no-devices PROPERTIES FIXTURES_REQUIRED wine LABELS windows)
+set_tests_properties(windows.unit windows.no-devices PROPERTIES
+  FIXTURES_REQUIRED wine LABELS windows)
 set_tests_properties(wine.start wine.stop windows.unit windows.no-devices PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT}")
