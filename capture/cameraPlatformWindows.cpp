@@ -6,5 +6,6 @@
 // OpenCV tries Media Foundation first, which numbers the cameras its own way.
 int cameraApi() { return cv::CAP_DSHOW; }
 
-// A Windows session always has a desktop to show the preview on.
+// Win32 reports a window it cannot create (no desktop, as in a service) as an error,
+// which the trial survives, so the window is always worth trying.
 bool previewPossible() { return true; }

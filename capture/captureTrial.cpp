@@ -28,13 +28,26 @@ void outlive(Call call) {
     }
 }
 
-// Reads until a frame is unusable, a pass throws, or the trial length is reached.
+// Creates the preview window; false when the window library cannot show one here.
+bool createPreviewWindow() {
+    try {
+        cv::namedWindow(windowName, cv::WINDOW_AUTOSIZE);
+        return true;
+    } catch (const cv::Exception& error) {
+        std::cerr << "webcam-check: " << error.what() << std::endl;
+        return false;
+    }
+}
+
+// Reads until a frame is unusable, a pass throws, or the trial length is reached. A frame
+// counts only when the library says it delivered one: some back ends hand out their last
+// buffer again, full size, when no new frame came.
 int readFrames(cv::VideoCapture& capture, bool showPreview) {
     cv::Mat frame;
     int frameCount = 0;
     while (frameCount < trialLength) {
         try {
-            capture >> frame;
+            if (!capture.grab() || !capture.retrieve(frame)) break;
             if (frame.rows <= 0 || frame.cols <= 0) break;
             if (showPreview) {
                 cv::imshow(windowName, frame);
@@ -69,7 +82,7 @@ void runCaptureTrial(int deviceIndex) {
     runCaptureTrialOn(capture, showPreview, std::cout);
 }
 
-void runCaptureTrialOn(cv::VideoCapture& capture, bool showPreview, std::ostream& out) {
+void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out) {
     bool opened = false;
     outlive([&] { opened = capture.isOpened(); });
     if (!opened) {
@@ -80,9 +93,8 @@ void runCaptureTrialOn(cv::VideoCapture& capture, bool showPreview, std::ostream
     out << "Attempting to read image data..." << std::endl;
     out << std::endl;
 
-    if (showPreview) {
-        outlive([] { cv::namedWindow(windowName, cv::WINDOW_AUTOSIZE); });
-    } else {
+    const bool showPreview = previewWanted && createPreviewWindow();
+    if (!showPreview) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }
     const int frameCount = readFrames(capture, showPreview);

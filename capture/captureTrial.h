@@ -11,5 +11,6 @@ class VideoCapture;
 void runCaptureTrial(int deviceIndex);
 
 // The trial on a capture that has been constructed already. Shows the frames in the
-// window "Preview" when `showPreview`; otherwise makes no window call at all.
-void runCaptureTrialOn(cv::VideoCapture& capture, bool showPreview, std::ostream& out);
+// window "Preview" when `previewWanted` and the window can be created; otherwise makes no
+// further window call.
+void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out);

@@ -12,6 +12,8 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "tests/scriptedCamera.h"
+
 namespace {
 
 const std::string opened =
@@ -30,83 +32,28 @@ const std::string notReadable =
     "- use a different webcam\n"
     "Press Enter to exit.\n";
 
-// Whether "Preview" exists, in automatic size. Qt answers -1 for a window it does not
-// know, and throws when it has no window at all.
-bool previewWindowOpen() {
-    try {
-        return cv::getWindowProperty("Preview", cv::WND_PROP_AUTOSIZE) == cv::WINDOW_AUTOSIZE;
-    } catch (const cv::Exception&) {
-        return false;
-    }
-}
-
-// A camera whose every read is decided by the test: read n (from 1) gives frameFor(n).
-class ScriptedCamera : public cv::VideoCapture {
-public:
-    explicit ScriptedCamera(std::function<cv::Mat(int)> frameFor, bool opens = true)
-        : frameFor_(std::move(frameFor)), opens_(opens) {}
-
-    bool isOpened() const override {
-        if (throwOnOpenCheck) throw cv::Exception(cv::Error::StsError, "no camera", "", "", 0);
-        return opens_ && !released;
-    }
-
-    bool read(cv::OutputArray image) override {
-        ++reads;
-        if (previewWindowOpen()) ++readsWithWindow;
-        const cv::Mat frame = frameFor_(reads);
-        frame.copyTo(image);
-        return !frame.empty();
-    }
-
-    void release() override {
-        if (throwOnRelease) throw cv::Exception(cv::Error::StsError, "stuck", "release", "", 0);
-        released = true;
-        windowOpenAtRelease = previewWindowOpen();
-        outputAtRelease = out ? out->str() : "";
-    }
-
-    bool throwOnOpenCheck = false;
-    bool throwOnRelease = false;
-    int reads = 0;
-    int readsWithWindow = 0;
-    bool released = false;
-    bool windowOpenAtRelease = false;
-    std::string outputAtRelease;
-    const std::ostringstream* out = nullptr;
-
-private:
-    std::function<cv::Mat(int)> frameFor_;
-    bool opens_;
-};
-
-cv::Mat usableFrame() { return cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 128, 255)); }
-
 struct TrialCase {
     const char* name;
-    std::function<cv::Mat(int)> frameFor;
+    std::function<Read(int)> script;
     int expectedReads;
     bool expectedCompatible;
 };
 
+// Read n goes wrong as `failure` says; every read before it delivers a frame.
+std::function<Read(int)> failingAt(int n, Read failure) {
+    return [=](int read) { return read == n ? failure : Read::Frame; };
+}
+
 const TrialCase trialCases[] = {
-    {"SixtyUsableFrames", [](int) { return usableFrame(); }, 60, true},
-    {"EmptyFirstFrame", [](int) { return cv::Mat(); }, 1, false},
-    {"FiftyNineThenEmpty", [](int n) { return n < 60 ? usableFrame() : cv::Mat(); }, 60, false},
-    {"RowsButNoColumns", [](int n) { return n < 5 ? usableFrame() : cv::Mat(48, 0, CV_8UC3); },
-     5, false},
-    {"ExceptionOnTenthRead",
-     [](int n) {
-         if (n == 10) throw cv::Exception(cv::Error::StsError, "camera gone", "read", "", 0);
-         return usableFrame();
-     },
-     10, false},
-    {"NonLibraryException",
-     [](int n) {
-         if (n == 3) throw 42;
-         return usableFrame();
-     },
-     3, false},
+    {"SixtyUsableFrames", [](int) { return Read::Frame; }, 60, true},
+    {"EmptyFirstFrame", failingAt(1, Read::Empty), 1, false},
+    {"FiftyNineThenEmpty", failingAt(60, Read::Empty), 60, false},
+    {"RowsButNoColumns", failingAt(5, Read::NoColumns), 5, false},
+    {"FailedGrab", failingAt(7, Read::GrabFails), 7, false},
+    // The library left its last full-size buffer in the frame but said no frame came.
+    {"FullSizeFrameFromAFailedRead", failingAt(2, Read::Stale), 2, false},
+    {"ExceptionOnTenthRead", failingAt(10, Read::Throws), 10, false},
+    {"NonLibraryException", failingAt(3, Read::ThrowsOther), 3, false},
 };
 
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
@@ -118,7 +65,7 @@ protected:
 
 TEST_P(Trial, ReadsUntilTheFirstUnusableFrameThenClosesReleasesAndJudges) {
     const auto& [c, showPreview] = GetParam();
-    ScriptedCamera camera(c.frameFor);
+    ScriptedCamera camera(c.script);
     std::ostringstream out;
     camera.out = &out;
 
@@ -144,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, Trial,
 
 TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ScriptedCamera camera([](int) { return usableFrame(); }, false);
+    ScriptedCamera camera([](int) { return Read::Frame; }, false);
     std::ostringstream out;
     runCaptureTrialOn(camera, true, out);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
@@ -155,14 +102,14 @@ TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
 
 TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ScriptedCamera unanswered([](int) { return usableFrame(); });
+    ScriptedCamera unanswered([](int) { return Read::Frame; });
     unanswered.throwOnOpenCheck = true;
     std::ostringstream out;
     runCaptureTrialOn(unanswered, true, out);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_EQ(unanswered.reads, 0);
 
-    ScriptedCamera stuck([](int) { return usableFrame(); });
+    ScriptedCamera stuck([](int) { return Read::Frame; });
     stuck.throwOnRelease = true;
     out.str("");
     runCaptureTrialOn(stuck, true, out);
@@ -176,7 +123,7 @@ TEST(TrialPreview, AWindowClosedByTheUserComesBackAndTheTrialGoesOn) {
     ScriptedCamera camera([&](int n) {
         if (n == 20) cv::destroyWindow("Preview");
         if (n == 21 && previewWindowOpen()) reopenedAt = n;
-        return usableFrame();
+        return Read::Frame;
     });
     std::ostringstream out;
     runCaptureTrialOn(camera, true, out);

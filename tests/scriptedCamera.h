@@ -1,0 +1,97 @@
+// A camera faked by subclassing the library's capture type: the test decides every read.
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/highgui.hpp>
+#include <opencv2/videoio.hpp>
+
+// What read n of the scripted camera does.
+enum class Read {
+    Frame,      // delivers a usable frame
+    Empty,      // reports failure and leaves the frame empty
+    Stale,      // fills the frame with a full-size old buffer but reports failure
+    GrabFails,  // the grab itself reports failure
+    NoColumns,  // reports success with a frame that has rows and no columns
+    Throws,     // the library raises its error
+    ThrowsOther,
+};
+
+inline cv::Mat usableFrame() { return cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 128, 255)); }
+
+// Whether "Preview" exists, in automatic size. Qt answers -1 for a window it does not
+// know, and throws when it has no window at all.
+inline bool previewWindowOpen() {
+    try {
+        return cv::getWindowProperty("Preview", cv::WND_PROP_AUTOSIZE) == cv::WINDOW_AUTOSIZE;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+class ScriptedCamera : public cv::VideoCapture {
+public:
+    // Read n, counted from 1, does script(n).
+    explicit ScriptedCamera(std::function<Read(int)> script, bool opens = true)
+        : script_(std::move(script)), opens_(opens) {}
+
+    bool isOpened() const override {
+        if (throwOnOpenCheck) throw cv::Exception(cv::Error::StsError, "no camera", "", "", 0);
+        return opens_ && !released;
+    }
+
+    bool grab() override {
+        ++reads;
+        if (previewWindowOpen()) ++readsWithWindow;
+        current_ = script_(reads);
+        switch (current_) {
+            case Read::GrabFails:
+                return false;
+            case Read::Throws:
+                throw cv::Exception(cv::Error::StsError, "camera gone", "grab", "", 0);
+            case Read::ThrowsOther:
+                throw 42;
+            default:
+                return true;
+        }
+    }
+
+    bool retrieve(cv::OutputArray image, int = 0) override {
+        switch (current_) {
+            case Read::Frame:
+            case Read::Stale:
+                usableFrame().copyTo(image);
+                return current_ == Read::Frame;
+            case Read::NoColumns:
+                cv::Mat(48, 0, CV_8UC3).copyTo(image);
+                return true;
+            default:
+                image.release();
+                return false;
+        }
+    }
+
+    void release() override {
+        if (throwOnRelease) throw cv::Exception(cv::Error::StsError, "stuck", "release", "", 0);
+        released = true;
+        windowOpenAtRelease = previewWindowOpen();
+        outputAtRelease = out ? out->str() : "";
+    }
+
+    bool throwOnOpenCheck = false;
+    bool throwOnRelease = false;
+    int reads = 0;
+    int readsWithWindow = 0;
+    bool released = false;
+    bool windowOpenAtRelease = false;
+    std::string outputAtRelease;
+    const std::ostringstream* out = nullptr;
+
+private:
+    std::function<Read(int)> script_;
+    bool opens_;
+    Read current_ = Read::Empty;
+};

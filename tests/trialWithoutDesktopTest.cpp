@@ -1,0 +1,26 @@
+// The trial where no window can be created: the Windows tool under wine without an X server.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "capture/captureTrial.h"
+#include "tests/scriptedCamera.h"
+
+namespace {
+
+TEST(TrialWithoutDesktop, ReadsTheSameFramesWithoutAWindow) {
+    ScriptedCamera camera([](int) { return Read::Frame; });
+    std::ostringstream out;
+    runCaptureTrialOn(camera, true, out);
+    EXPECT_EQ(out.str(),
+              "Device succesfully opened!\n"
+              "Attempting to read image data...\n"
+              "\n"
+              "No display found: reading the frames without a preview window.\n"
+              "Your webcam is compatible with OpenCV.\n"
+              "Press Enter to exit.\n");
+    EXPECT_EQ(camera.reads, 60);
+    EXPECT_TRUE(camera.released);
+}
+
+}  // namespace
