@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include "app/diagnostic.h"
+
 namespace {
 
 DeviceList discoverDevices(const std::function<DeviceList()>& discover) {
@@ -11,7 +13,7 @@ DeviceList discoverDevices(const std::function<DeviceList()>& discover) {
         return discover();
     } catch (const std::exception& error) {
         // Nothing could be listed; the dialogue goes on as with no devices.
-        std::cerr << "webcam-check: " << error.what() << std::endl;
+        writeDiagnostic(std::cerr, error.what());
         return {};
     }
 }
@@ -19,7 +21,7 @@ DeviceList discoverDevices(const std::function<DeviceList()>& discover) {
 void writeListing(std::ostream& out, const DeviceList& devices) {
     out << "The following devices were found: " << std::endl;
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        out << i << " - " << printableName(devices[i]) << std::endl;
+        out << i << " - " << printableText(devices[i]) << std::endl;
     }
     out << std::endl;
 }
@@ -46,14 +48,6 @@ std::optional<int> parseDeviceNumber(const std::string& line) {
     } catch (...) {
         return std::nullopt;
     }
-}
-
-std::string printableName(std::string name) {
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return name;
 }
 
 int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceList()>& discover,

@@ -16,6 +16,3 @@ int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceL
 // The typed number: optional blanks, an optional sign, decimal digits, anything after.
 // Empty when there are no digits or the value does not fit in 32 bits.
 std::optional<int> parseDeviceNumber(const std::string& line);
-
-// A device name fit for the terminal: control characters become '?'.
-std::string printableName(std::string name);

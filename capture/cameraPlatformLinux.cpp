@@ -8,6 +8,8 @@
 
 #include <opencv2/videoio.hpp>
 
+#include "capture/openFailureV4l2.h"
+
 int cameraApi() { return cv::CAP_V4L2; }
 
 // Qt aborts the process when it cannot reach its display, so ask the X server first.
@@ -21,4 +23,8 @@ bool previewPossible() {
     const bool reachable = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return reachable;
+}
+
+std::string whyNotOpened(int deviceIndex) {
+    return explainOpenFailure("/", deviceIndex, probeNode);
 }

@@ -1,6 +1,8 @@
 // Opens the camera, reads and previews up to 60 frames, and writes the verdict.
 #include "capture/captureTrial.h"
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,57 +10,98 @@
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 
+#include "app/diagnostic.h"
 #include "capture/cameraPlatform.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int trialLength = 60;
 constexpr int waitAfterFrameMs = 30;
 const char* const windowName = "Preview";
 
 // Runs a library call that the trial outlives when it fails. Nothing else reports
-// such a failure, so it is told on standard error; standard output stays the dialogue's.
+// such a failure, so it is told on `err`; standard output stays the dialogue's.
 template <typename Call>
-void outlive(Call call) {
+void outlive(std::ostream& err, Call call) {
     try {
         call();
     } catch (const std::exception& error) {
-        std::cerr << "webcam-check: " << error.what() << std::endl;
+        writeDiagnostic(err, error.what());
     }
 }
 
 // Creates the preview window; false when the window library cannot show one here.
-bool createPreviewWindow() {
+bool createPreviewWindow(std::ostream& err) {
     try {
         cv::namedWindow(windowName, cv::WINDOW_AUTOSIZE);
         return true;
     } catch (const cv::Exception& error) {
-        std::cerr << "webcam-check: " << error.what() << std::endl;
+        writeDiagnostic(err,
+                        std::string("the preview window could not be created: ") + error.what());
         return false;
     }
 }
 
-// Reads until a frame is unusable, a pass throws, or the trial length is reached. A frame
-// counts only when the library says it delivered one: some back ends hand out their last
-// buffer again, full size, when no new frame came.
-int readFrames(cv::VideoCapture& capture, bool showPreview) {
+std::string seconds(Clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(elapsed).count());
+    return text;
+}
+
+std::string frames(int count) {
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+// Why read `frameCount + 1` gave no frame, after `elapsed`.
+std::string failedReadReason(int frameCount, Clock::duration elapsed) {
+    if (frameCount == 0) {
+        return "no frame came from the camera: the first read failed after " + seconds(elapsed);
+    }
+    return "the camera stopped after " + frames(frameCount) + ": read " +
+           std::to_string(frameCount + 1) + " failed after " + seconds(elapsed);
+}
+
+// Reads until a frame is unusable, a pass throws, or the trial length is reached, and
+// tells on `err` why it stopped early. A frame counts only when the library says it
+// delivered one: some back ends hand out their last buffer again, full size, when no new
+// frame came. `frameSize` is the size of the last frame counted.
+int readFrames(cv::VideoCapture& capture, bool showPreview, cv::Size& frameSize,
+               std::ostream& err) {
     cv::Mat frame;
     int frameCount = 0;
     while (frameCount < trialLength) {
+        const Clock::time_point start = Clock::now();
         try {
-            if (!capture.grab() || !capture.retrieve(frame)) break;
-            if (frame.rows <= 0 || frame.cols <= 0) break;
+            if (!capture.grab() || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0) {
+                writeDiagnostic(err, failedReadReason(frameCount, Clock::now() - start));
+                break;
+            }
             if (showPreview) {
                 cv::imshow(windowName, frame);
                 cv::waitKey(waitAfterFrameMs);
             }
+            frameSize = frame.size();
             ++frameCount;
+        } catch (const std::exception& error) {
+            // A failing pass is an unreadable camera, as an empty frame is.
+            writeDiagnostic(err, "the capture library failed on read " +
+                                     std::to_string(frameCount + 1) + ": " + error.what());
+            break;
         } catch (...) {
-            break;  // a failing pass is an unreadable camera, as an empty frame is
+            writeDiagnostic(err,
+                            "the capture library failed on read " + std::to_string(frameCount + 1));
+            break;
         }
     }
     return frameCount;
+}
+
+std::string backendName() {
+    return cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));
 }
 
 void writeVerdict(std::ostream& out, bool compatible) {
@@ -76,15 +119,21 @@ void writeVerdict(std::ostream& out, bool compatible) {
 }  // namespace
 
 void runCaptureTrial(int deviceIndex) {
-    const bool showPreview = previewPossible();
+    const bool previewWanted = previewPossible();
     cv::VideoCapture capture;
-    outlive([&] { capture.open(deviceIndex, cameraApi()); });
-    runCaptureTrialOn(capture, showPreview, std::cout);
+    bool opened = false;
+    outlive(std::cerr, [&] { opened = capture.open(deviceIndex, cameraApi()); });
+    if (!opened) {
+        const std::string reason = whyNotOpened(deviceIndex);
+        if (!reason.empty()) writeDiagnostic(std::cerr, reason);
+    }
+    runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr);
 }
 
-void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out) {
+void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out,
+                       std::ostream& err) {
     bool opened = false;
-    outlive([&] { opened = capture.isOpened(); });
+    outlive(err, [&] { opened = capture.isOpened(); });
     if (!opened) {
         out << "Device could not be opened. Press Enter to exit." << std::endl;
         return;
@@ -93,14 +142,31 @@ void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostre
     out << "Attempting to read image data..." << std::endl;
     out << std::endl;
 
-    const bool showPreview = previewWanted && createPreviewWindow();
+    const bool showPreview = previewWanted && createPreviewWindow(err);
     if (!showPreview) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }
-    const int frameCount = readFrames(capture, showPreview);
-    if (showPreview) outlive([] { cv::destroyAllWindows(); });
-    outlive([&] { capture.release(); });
+    cv::Size frameSize;
+    const Clock::time_point start = Clock::now();
+    const int frameCount = readFrames(capture, showPreview, frameSize, err);
+    const Clock::duration elapsed = Clock::now() - start;
+    if (showPreview) outlive(err, [] { cv::destroyAllWindows(); });
+    outlive(err, [&] { capture.release(); });
 
+    if (frameCount > 0) {
+        const double elapsedSeconds = std::chrono::duration<double>(elapsed).count();
+        writeDiagnostic(err, describeFramesRead(frameCount, frameSize.width, frameSize.height,
+                                                elapsedSeconds, backendName()));
+    }
     writeVerdict(out, frameCount == trialLength);
     out << "Press Enter to exit." << std::endl;
+}
+
+std::string describeFramesRead(int frameCount, int width, int height, double seconds,
+                               const std::string& backend) {
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.2f s (%.1f fps)", seconds,
+                  seconds > 0 ? frameCount / seconds : 0.0);
+    return "read " + frames(frameCount) + " of " + std::to_string(width) + "x" +
+           std::to_string(height) + " in " + rate + " through " + backend;
 }

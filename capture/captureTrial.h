@@ -2,15 +2,22 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace cv {
 class VideoCapture;
 }
 
-// Opens camera `deviceIndex`, runs the trial on it and writes the verdict to standard output.
+// Opens camera `deviceIndex`, runs the trial on it and writes the verdict to standard output;
+// why the camera failed, and what was read, go to standard error.
 void runCaptureTrial(int deviceIndex);
 
 // The trial on a capture that has been constructed already. Shows the frames in the
 // window "Preview" when `previewWanted` and the window can be created; otherwise makes no
-// further window call.
-void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out);
+// further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`.
+void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out,
+                       std::ostream& err);
+
+// What a trial read: "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2".
+std::string describeFramesRead(int frameCount, int width, int height, double seconds,
+                               const std::string& backend);

@@ -1,6 +1,7 @@
 // The capture trial on a camera faked by subclassing the library's capture type.
 #include "capture/captureTrial.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,7 +38,13 @@ struct TrialCase {
     std::function<Read(int)> script;
     int expectedReads;
     bool expectedCompatible;
+    const char* expectedRemarks;  // standard error, as an extended regular expression
 };
+
+// The what-was-read line for n frames of the scripted camera's 64x48.
+#define READ_LINE(n) \
+    "webcam-check: read " n " of 64x48 in [0-9.]+ s \\([0-9.]+ fps\\) through V4L2\n"
+#define AFTER "after [0-9.]+ s\n"
 
 // Read n goes wrong as `failure` says; every read before it delivers a frame.
 std::function<Read(int)> failingAt(int n, Read failure) {
@@ -45,15 +52,24 @@ std::function<Read(int)> failingAt(int n, Read failure) {
 }
 
 const TrialCase trialCases[] = {
-    {"SixtyUsableFrames", [](int) { return Read::Frame; }, 60, true},
-    {"EmptyFirstFrame", failingAt(1, Read::Empty), 1, false},
-    {"FiftyNineThenEmpty", failingAt(60, Read::Empty), 60, false},
-    {"RowsButNoColumns", failingAt(5, Read::NoColumns), 5, false},
-    {"FailedGrab", failingAt(7, Read::GrabFails), 7, false},
+    {"SixtyUsableFrames", [](int) { return Read::Frame; }, 60, true, READ_LINE("60 frames")},
+    {"EmptyFirstFrame", failingAt(1, Read::Empty), 1, false,
+     "webcam-check: no frame came from the camera: the first read failed " AFTER},
+    {"FiftyNineThenEmpty", failingAt(60, Read::Empty), 60, false,
+     "webcam-check: the camera stopped after 59 frames: read 60 failed " AFTER READ_LINE(
+         "59 frames")},
+    {"RowsButNoColumns", failingAt(5, Read::NoColumns), 5, false,
+     "webcam-check: the camera stopped after 4 frames: read 5 failed " AFTER READ_LINE("4 frames")},
+    {"FailedGrab", failingAt(2, Read::GrabFails), 2, false,
+     "webcam-check: the camera stopped after 1 frame: read 2 failed " AFTER READ_LINE("1 frame")},
     // The library left its last full-size buffer in the frame but said no frame came.
-    {"FullSizeFrameFromAFailedRead", failingAt(2, Read::Stale), 2, false},
-    {"ExceptionOnTenthRead", failingAt(10, Read::Throws), 10, false},
-    {"NonLibraryException", failingAt(3, Read::ThrowsOther), 3, false},
+    {"FullSizeFrameFromAFailedRead", failingAt(1, Read::Stale), 1, false,
+     "webcam-check: no frame came from the camera: the first read failed " AFTER},
+    {"ExceptionOnTenthRead", failingAt(10, Read::Throws), 10, false,
+     "webcam-check: the capture library failed on read 10: .*camera gone.*\n" READ_LINE(
+         "9 frames")},
+    {"NonLibraryException", failingAt(3, Read::ThrowsOther), 3, false,
+     "webcam-check: the capture library failed on read 3\n" READ_LINE("2 frames")},
 };
 
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
@@ -67,12 +83,14 @@ TEST_P(Trial, ReadsUntilTheFirstUnusableFrameThenClosesReleasesAndJudges) {
     const auto& [c, showPreview] = GetParam();
     ScriptedCamera camera(c.script);
     std::ostringstream out;
+    std::ostringstream err;
     camera.out = &out;
 
-    runCaptureTrialOn(camera, showPreview, out);
+    runCaptureTrialOn(camera, showPreview, out, err);
 
     EXPECT_EQ(out.str(), opened + (showPreview ? "" : headless) +
                              (c.expectedCompatible ? compatible : notReadable));
+    EXPECT_THAT(err.str(), testing::MatchesRegex(c.expectedRemarks));
     EXPECT_EQ(camera.reads, c.expectedReads);
     EXPECT_EQ(camera.readsWithWindow, showPreview ? c.expectedReads : 0);
     // The window is closed and the device released before the verdict is written.
@@ -93,8 +111,10 @@ TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ScriptedCamera camera([](int) { return Read::Frame; }, false);
     std::ostringstream out;
-    runCaptureTrialOn(camera, true, out);
+    std::ostringstream err;
+    runCaptureTrialOn(camera, true, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(camera.reads, 0);
     EXPECT_FALSE(camera.released);
     EXPECT_FALSE(previewWindowOpen());
@@ -105,15 +125,20 @@ TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     ScriptedCamera unanswered([](int) { return Read::Frame; });
     unanswered.throwOnOpenCheck = true;
     std::ostringstream out;
-    runCaptureTrialOn(unanswered, true, out);
+    std::ostringstream err;
+    runCaptureTrialOn(unanswered, true, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
+    EXPECT_THAT(err.str(), testing::MatchesRegex("webcam-check: .*no camera.*\n"));
     EXPECT_EQ(unanswered.reads, 0);
 
     ScriptedCamera stuck([](int) { return Read::Frame; });
     stuck.throwOnRelease = true;
     out.str("");
-    runCaptureTrialOn(stuck, true, out);
+    err.str("");
+    runCaptureTrialOn(stuck, true, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
+    EXPECT_THAT(err.str(),
+                testing::MatchesRegex("webcam-check: .*stuck.*\n" READ_LINE("60 frames")));
     EXPECT_FALSE(previewWindowOpen());
 }
 
@@ -126,16 +151,27 @@ TEST(TrialPreview, AWindowClosedByTheUserComesBackAndTheTrialGoesOn) {
         return Read::Frame;
     });
     std::ostringstream out;
-    runCaptureTrialOn(camera, true, out);
+    std::ostringstream err;
+    runCaptureTrialOn(camera, true, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_EQ(reopenedAt, 21);
 }
 
+TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {
+    EXPECT_EQ(describeFramesRead(60, 640, 480, 2.41, "V4L2"),
+              "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2");
+    EXPECT_EQ(describeFramesRead(1, 1920, 1080, 0.5, "DSHOW"),
+              "read 1 frame of 1920x1080 in 0.50 s (2.0 fps) through DSHOW");
+}
+
 TEST(TrialOnNoCamera, ANumberWithoutADeviceIsNotOpened) {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     runCaptureTrial(99);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Device could not be opened. Press Enter to exit.\n");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::HasSubstr("webcam-check: /dev/video99 is gone: "));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostic.h"
+
 namespace {
 
 const DeviceList threeDevices = {"Integrated Camera", "USB Camera", "Virtual Camera"};
@@ -108,7 +110,7 @@ struct NumberCase {
 };
 
 void PrintTo(const NumberCase& c, std::ostream* os) {
-    *os << '"' << printableName(c.line) << "\" -> ";
+    *os << '"' << printableText(c.line) << "\" -> ";
     if (c.expectedDevice >= 0) {
         *os << "device " << c.expectedDevice;
     } else {

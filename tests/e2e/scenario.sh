@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs the built tool in a VM whose kernel has the virtual camera driver (vivid) loaded,
-# feeds it the scenario's typed input and compares the whole standard output.
-# Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in and NAME.out lie beside this script)
+# feeds it the scenario's typed input and compares the whole standard output. Each line of
+# NAME.err, where there is one, is an extended regular expression that some line of the
+# tool's standard error must match.
+# Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in, NAME.out, NAME.err lie beside this script)
+# A Windows tool (TOOL ends in .exe) runs under wine, in the prefix named by
+# WEBCAM_CHECK_WINEPREFIX; its line ends are compared without the carriage returns.
 # Exit status 77 means skipped: no VM harness here, or not root.
 set -euo pipefail
 vcam=$1 tool=$2 name=$3
@@ -20,35 +24,77 @@ if underTmp "$vcam" || underTmp "$tool"; then
     vcam=$stage/vcam/$(basename "$vcam") tool=$stage/$(basename "$tool")
 fi
 
+# vivid's test pattern 7 is plain red.
 options=()
 case $name in
-    preview) options=(--screenshot-window Preview) ;;   # implies an X display
+    preview | wine-preview) options=(--screenshot-window Preview) ;;   # implies an X display
     no-camera) options=(--no-vivid) ;;
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
+    no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
+    camera-in-use)
+        options=(--pre 'v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 & sleep 2') ;;
+    wine-second-camera)
+        options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
+                 --screenshot-window Preview) ;;
+    wine-dead-camera) options=(--xvfb --ctrl 0:percentage_of_dropped_buffers=100) ;;
+    wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
+esac
+
+command=("$tool")
+# A user outside the group video, as a distribution sets the camera up.
+[ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "$tool")
+case $tool in
+    *.exe)
+        prefix=${WEBCAM_CHECK_WINEPREFIX:?the wine prefix for the VM}
+        command=(env "WINEPREFIX=$prefix" WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
+                 HOME=/root wine "$tool") ;;
 esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
 status=0
 "$vcam" --quiet --timeout 240 --stdin "$here/$name.in" --out "$out" --cwd / "${options[@]}" \
-    -- "$tool" >/dev/null || status=$?
+    -- "${command[@]}" >/dev/null 2>"$out/harness" || status=$?
 
 echo "--- standard error of the tool"
 cat "$out/stderr" 2>/dev/null || true
+echo "--- $(tail -n 1 "$out/harness")"
 echo "--- exit status $status (harness results in $out)"
 [ "$status" = 0 ] || { echo "FAIL: exit status $status, expected 0"; exit 1; }
-diff -u "$here/$name.out" "$out/stdout" || { echo "FAIL: standard output differs"; exit 1; }
-
-if [ "$name" = preview ]; then
-    # vivid's test pattern is colour bars: a camera image holds several large areas of
-    # strongly saturated colour, where an empty window holds none.
-    bars=$(convert "$out/screenshot-window.png" -format %c histogram:info:- |
-        sed -nE 's/^ *([0-9]+): *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1 \2 \3 \4/p' |
-        awk '{ max = $2; if ($3 > max) max = $3; if ($4 > max) max = $4
-               min = $2; if ($3 < min) min = $3; if ($4 < min) min = $4
-               if (max - min > 100 && $1 > 5000) n++ }
-             END { print n + 0 }')
-    echo "--- saturated colour areas in the preview: $bars"
-    [ "$bars" -ge 4 ] || { echo "FAIL: the preview shows no camera image"; exit 1; }
+tr -d '\r' < "$out/stdout" > "$out/stdout.lf"
+diff -u "$here/$name.out" "$out/stdout.lf" || { echo "FAIL: standard output differs"; exit 1; }
+if [ -f "$here/$name.err" ]; then
+    while IFS= read -r pattern; do
+        grep -qE "$pattern" "$out/stderr" ||
+            { echo "FAIL: no line of standard error matches: $pattern"; exit 1; }
+    done < "$here/$name.err"
 fi
+
+# Counts the screenshot's large areas of one colour that CONDITION (awk, on r g b) accepts.
+colourAreas() {
+    local functions='
+        function max(x, y, z) { return x > y ? (x > z ? x : z) : (y > z ? y : z) }
+        function min(x, y, z) { return x < y ? (x < z ? x : z) : (y < z ? y : z) }'
+    convert "$out/screenshot-window.png" -format %c histogram:info:- |
+        sed -nE 's/^ *([0-9]+): *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1 \2 \3 \4/p' |
+        awk "$functions"'
+             { r = $2; g = $3; b = $4; if ($1 > 5000 && ('"$1"')) n++ }
+             END { print n + 0 }'
+}
+case $name in
+    preview | wine-preview)
+        # vivid's default test pattern is colour bars: several large areas of strongly
+        # saturated colour, where an empty window holds none.
+        bars=$(colourAreas 'max(r, g, b) - min(r, g, b) > 100')
+        echo "--- saturated colour areas in the preview: $bars"
+        [ "$bars" -ge 4 ] || { echo "FAIL: the preview shows no camera image"; exit 1; }
+        ;;
+    wine-second-camera)
+        red=$(colourAreas 'r > 200 && g < 60 && b < 60')
+        others=$(colourAreas 'max(r, g, b) - min(r, g, b) > 100 && !(r > 200 && g < 60 && b < 60)')
+        echo "--- red areas in the preview: $red, other saturated areas: $others"
+        [ "$red" -ge 1 ] && [ "$others" = 0 ] ||
+            { echo "FAIL: the preview does not show the second camera's plain red"; exit 1; }
+        ;;
+esac
 rm -rf "$out"
 echo "PASS: $name"

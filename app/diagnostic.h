@@ -1,0 +1,12 @@
+// Text for the terminal: outside text made harmless, and the tool's own lines on standard error.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// Text from outside (device and process names, library errors) fit for the terminal:
+// control characters become '?'.
+std::string printableText(std::string text);
+
+// Writes one "webcam-check: " line with `text`, made printable, and flushes.
+void writeDiagnostic(std::ostream& err, const std::string& text);
