@@ -1,7 +1,9 @@
 # The tests of the Windows build, run under wine in a prefix of their own.
-target_sources(unit-tests PRIVATE dshowDevicesTest.cpp)
+target_sources(unit-tests PRIVATE dshowDevicesTest.cpp trialWithoutDesktopTest.cpp)
 
+# No X server: wine can create no window, as on a Windows machine without a desktop.
 set(WINE_ENVIRONMENT
+  "DISPLAY="
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml=")
@@ -20,3 +22,17 @@ set_tests_properties(windows.unit windows.no-devices PROPERTIES
   FIXTURES_REQUIRED wine LABELS windows)
 set_tests_properties(wine.start wine.stop windows.unit windows.no-devices PROPERTIES
   ENVIRONMENT "${WINE_ENVIRONMENT}")
+
+# The Windows tool in the VM, where wine's DirectShow captures from the virtual camera. The
+# VM uses a prefix made here, outside /tmp, in place (its writes stay in the VM).
+set(VM_WINEPREFIX /var/tmp/webcam-check-wineprefix-vm)
+add_vm_scenarios(wine-preview wine-second-camera wine-dead-camera wine-unplugged wine-headless)
+add_test(NAME wine-vm.start
+         COMMAND sh -c "rm -rf \"$WINEPREFIX\" && wineboot --init && wineserver -w")
+add_test(NAME wine-vm.stop COMMAND rm -rf ${VM_WINEPREFIX})
+set_tests_properties(wine-vm.start PROPERTIES FIXTURES_SETUP wine-vm
+  ENVIRONMENT "WINEPREFIX=${VM_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+set_tests_properties(wine-vm.stop PROPERTIES FIXTURES_CLEANUP wine-vm)
+set_tests_properties(e2e.wine-preview e2e.wine-second-camera e2e.wine-dead-camera
+  e2e.wine-unplugged e2e.wine-headless PROPERTIES
+  FIXTURES_REQUIRED wine-vm ENVIRONMENT "WEBCAM_CHECK_WINEPREFIX=${VM_WINEPREFIX}")
