@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows tool, build-windows/webcam-check.exe, with mingw-w64 and an
-# OpenCV for Windows built once from Debian's source package. With --test, also runs the
-# Windows tests under wine.
+# OpenCV for Windows built once from Debian's source package, and packs its release zip,
+# build-windows/webcam-check-VERSION-windows-x64.zip. With --test, runs the Windows tests
+# under wine instead of packing.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/install-packages.sh cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
@@ -14,4 +15,7 @@ if [ "${1:-}" = --test ]; then
     cd build-windows
     exec ctest --output-on-failure
 fi
-echo "built $PWD/build-windows/webcam-check.exe" >&2
+cd build-windows
+rm -f webcam-check-*.zip
+cpack -G ZIP >&2
+echo "built $PWD/webcam-check.exe and $PWD/$(ls webcam-check-*.zip)" >&2

@@ -2,5 +2,5 @@
 # Sets everything up and starts the tool.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-scripts/setup.sh build
-exec build/webcam-check
+scripts/setup.sh build-tool -DBUILD_TESTING=OFF
+exec build-tool/webcam-check

@@ -6,3 +6,7 @@ gtest_discover_tests(unit-tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscree
 # The built tool, unchanged, against the kernel's virtual camera in a VM.
 add_vm_scenarios(preview headless metadata-node no-camera streamon-error no-permission
                  camera-in-use)
+
+# The Debian package made from this tree, installed into a temporary root.
+add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(package PROPERTIES LABELS package)

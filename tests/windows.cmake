@@ -15,13 +15,16 @@ add_test(NAME wine.stop COMMAND sh -c "wineserver -k 2>/dev/null; exit 0")
 add_test(NAME windows.unit COMMAND unit-tests)
 add_test(NAME windows.no-devices
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/no-devices.sh $<TARGET_FILE:webcam-check>)
+# The release zip, unpacked where nothing else lies beside the .exe.
+add_test(NAME windows.package
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check-windows.sh ${CMAKE_BINARY_DIR})
 
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
-set_tests_properties(windows.unit windows.no-devices PROPERTIES
+set_tests_properties(windows.unit windows.no-devices windows.package PROPERTIES
   FIXTURES_REQUIRED wine LABELS windows)
-set_tests_properties(wine.start wine.stop windows.unit windows.no-devices PROPERTIES
-  ENVIRONMENT "${WINE_ENVIRONMENT}")
+set_tests_properties(wine.start wine.stop windows.unit windows.no-devices windows.package
+  PROPERTIES ENVIRONMENT "${WINE_ENVIRONMENT}")
 
 # The Windows tool in the VM, where wine's DirectShow captures from the virtual camera. The
 # VM uses a prefix made here, outside /tmp, in place (its writes stay in the VM).

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree and checks it: dependencies on the OpenCV
+# runtime the binary links (not on development packages), the installed tool's run, its
+# manual page, and lintian without errors.
+# Usage: check.sh BUILD_DIR
+set -euo pipefail
+cd "$1"
+fail() { echo "FAIL: $*"; exit 1; }
+
+rm -f webcam-check_*.deb
+cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; fail "cpack"; }
+deb=$(ls webcam-check_*.deb)
+echo "--- $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libopencv-videoio[0-9.]*[ ,(]' <<<"$depends, " || fail "no dependency on OpenCV's videoio"
+! grep -q -- '-dev\b' <<<"$depends" || fail "depends on a development package"
+
+root=$(mktemp -d /var/tmp/webcam-check-package.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+[ "$(dpkg-deb -c "$deb" | awk '$NF ~ /usr\/bin\/./' | wc -l)" = 1 ] ||
+    fail "more than the tool in usr/bin"
+
+# The machine that builds has no camera: the tool says so and ends at the first Enter.
+status=0
+output=$(printf '\n' | "$root/usr/bin/webcam-check" 2>/dev/null) || status=$?
+echo "--- the installed tool wrote: $output"
+[ "$status" = 0 ] || fail "exit status $status"
+if ! compgen -G '/dev/video*' >/dev/null; then
+    [ "$output" = "No compatible devices were found. Press Enter to exit." ] ||
+        fail "not the no-devices line"
+fi
+
+page=$(MANPATH="$root/usr/share/man" man -w webcam-check) || fail "man does not find the page"
+MANPATH="$root/usr/share/man" MANWIDTH=80 man webcam-check 2>/dev/null | grep -q 'OpenCV' ||
+    fail "the manual page at $page does not render"
+
+echo "--- lintian"
+lintian --fail-on error "$deb" || fail "lintian reports errors"
+echo "PASS: $deb"
