@@ -2,6 +2,7 @@
 #include "app/diagnostic.h"
 
 #include <ostream>
+#include <utility>
 
 std::string printableText(std::string text) {
     for (char& c : text) {
@@ -11,6 +12,8 @@ std::string printableText(std::string text) {
     return text;
 }
 
-void writeDiagnostic(std::ostream& err, const std::string& text) {
-    err << "webcam-check: " << printableText(text) << std::endl;
+void writeDiagnostic(std::ostream& err, std::string text) {
+    // Library errors end in a line end of their own; the line has one already.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    err << "webcam-check: " << printableText(std::move(text)) << std::endl;
 }

@@ -9,4 +9,4 @@
 std::string printableText(std::string text);
 
 // Writes one "webcam-check: " line with `text`, made printable, and flushes.
-void writeDiagnostic(std::ostream& err, const std::string& text);
+void writeDiagnostic(std::ostream& err, std::string text);

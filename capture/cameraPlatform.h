@@ -1,7 +1,12 @@
 // What the platform decides and knows for the capture trial.
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace cv {
+class VideoCapture;
+}
 
 // The capture library's back end whose camera numbering the device list follows.
 int cameraApi();
@@ -12,3 +17,7 @@ bool previewPossible();
 // Why camera `deviceIndex` could not be opened, in the user's terms and with the remedy;
 // empty when the platform cannot tell.
 std::string whyNotOpened(int deviceIndex);
+
+// Releases the device; false when its driver did not let go in reasonable time, in which
+// case the release goes on in the background, sharing `capture`.
+bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture);

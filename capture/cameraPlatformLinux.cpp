@@ -28,3 +28,9 @@ bool previewPossible() {
 std::string whyNotOpened(int deviceIndex) {
     return explainOpenFailure("/", deviceIndex, probeNode);
 }
+
+// Releasing a V4L2 device unmaps its buffers and closes it: nothing there waits.
+bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
+    capture->release();
+    return true;
+}

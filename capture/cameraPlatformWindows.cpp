@@ -1,7 +1,34 @@
 // The capture trial's platform choices on Windows: DirectShow cameras, Win32 windows.
 #include "capture/cameraPlatform.h"
 
+#include <objbase.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <future>
+#include <thread>
+
 #include <opencv2/videoio.hpp>
+
+namespace {
+
+// Long enough for any camera that stops at all.
+constexpr std::chrono::seconds releaseWait{5};
+
+// Releases that have not come back. Stopping a DirectShow graph waits for the capture
+// filter's streaming thread, and a driver may never let that thread go (wine's V4L2 filter
+// waits in it for a frame that never comes).
+std::atomic<int> releasesUnderway{0};
+
+// The library's own clean-up at exit would stop the same device again and wait for ever;
+// a process with nothing else to write ends before it (the exit status is always 0).
+void endBeforeTheLibraryWaits() {
+    if (releasesUnderway.load() > 0) std::_Exit(0);
+}
+
+}  // namespace
 
 // OpenCV tries Media Foundation first, which numbers the cameras its own way.
 int cameraApi() { return cv::CAP_DSHOW; }
@@ -12,3 +39,27 @@ bool previewPossible() { return true; }
 
 // DirectShow does not say why a device would not start.
 std::string whyNotOpened(int) { return {}; }
+
+bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
+    static const bool exitHookInstalled = std::atexit(endBeforeTheLibraryWaits) == 0;
+    (void)exitHookInstalled;
+
+    auto released = std::make_shared<std::promise<void>>();
+    std::future<void> done = released->get_future();
+    ++releasesUnderway;
+    std::thread([capture, released] {
+        const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        try {
+            capture->release();
+            released->set_value();
+        } catch (...) {
+            released->set_exception(std::current_exception());
+        }
+        if (com) CoUninitialize();
+        --releasesUnderway;
+    }).detach();
+
+    if (done.wait_for(releaseWait) == std::future_status::timeout) return false;
+    done.get();  // what the release raised, the caller's to report
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -120,9 +121,9 @@ void writeVerdict(std::ostream& out, bool compatible) {
 
 void runCaptureTrial(int deviceIndex) {
     const bool previewWanted = previewPossible();
-    cv::VideoCapture capture;
+    const auto capture = std::make_shared<cv::VideoCapture>();
     bool opened = false;
-    outlive(std::cerr, [&] { opened = capture.open(deviceIndex, cameraApi()); });
+    outlive(std::cerr, [&] { opened = capture->open(deviceIndex, cameraApi()); });
     if (!opened) {
         const std::string reason = whyNotOpened(deviceIndex);
         if (!reason.empty()) writeDiagnostic(std::cerr, reason);
@@ -130,10 +131,10 @@ void runCaptureTrial(int deviceIndex) {
     runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr);
 }
 
-void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out,
-                       std::ostream& err) {
+void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
+                       std::ostream& out, std::ostream& err) {
     bool opened = false;
-    outlive(err, [&] { opened = capture.isOpened(); });
+    outlive(err, [&] { opened = capture->isOpened(); });
     if (!opened) {
         out << "Device could not be opened. Press Enter to exit." << std::endl;
         return;
@@ -148,10 +149,14 @@ void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostre
     }
     cv::Size frameSize;
     const Clock::time_point start = Clock::now();
-    const int frameCount = readFrames(capture, showPreview, frameSize, err);
+    const int frameCount = readFrames(*capture, showPreview, frameSize, err);
     const Clock::duration elapsed = Clock::now() - start;
     if (showPreview) outlive(err, [] { cv::destroyAllWindows(); });
-    outlive(err, [&] { capture.release(); });
+    outlive(err, [&] {
+        if (!releaseCamera(capture)) {
+            writeDiagnostic(err, "the camera driver still holds the device: going on without it");
+        }
+    });
 
     if (frameCount > 0) {
         const double elapsedSeconds = std::chrono::duration<double>(elapsed).count();

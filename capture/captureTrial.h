@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace cv {
@@ -15,8 +16,8 @@ void runCaptureTrial(int deviceIndex);
 // The trial on a capture that has been constructed already. Shows the frames in the
 // window "Preview" when `previewWanted` and the window can be created; otherwise makes no
 // further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`.
-void runCaptureTrialOn(cv::VideoCapture& capture, bool previewWanted, std::ostream& out,
-                       std::ostream& err);
+void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
+                       std::ostream& out, std::ostream& err);
 
 // What a trial read: "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2".
 std::string describeFramesRead(int frameCount, int width, int height, double seconds,

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <system_error>
-#include <vector>
 
 #include "devices/v4l2Devices.h"
 
@@ -119,10 +119,10 @@ std::string noPermission(const fs::path& root, int index) {
     return text + ": only its owner may use it; ask the administrator for access";
 }
 
-// "v4l2-ctl (process 812)" for every process under `root`/proc that holds the node open.
-std::vector<std::string> processesHolding(const fs::path& root, int index) {
+// The name of every process under `root`/proc that holds the node open, by process id.
+std::map<long, std::string> processesHolding(const fs::path& root, int index) {
     const std::string target = nodeName(index);
-    std::vector<std::string> holders;
+    std::map<long, std::string> holders;
     std::error_code error;
     for (fs::directory_iterator process(root / "proc", error), end; !error && process != end;
          process.increment(error)) {
@@ -136,7 +136,7 @@ std::vector<std::string> processesHolding(const fs::path& root, int index) {
             if (fs::read_symlink(fd->path(), linkError) != target) continue;
             std::string name;
             std::getline(std::ifstream(process->path() / "comm"), name);
-            holders.push_back((name.empty() ? "a program" : name) + " (process " + pid + ")");
+            holders[std::stol(pid)] = name.empty() ? "a program" : name;
             break;
         }
     }
@@ -144,12 +144,13 @@ std::vector<std::string> processesHolding(const fs::path& root, int index) {
 }
 
 std::string inUse(const fs::path& root, int index) {
-    const std::vector<std::string> holders = processesHolding(root, index);
+    const std::map<long, std::string> holders = processesHolding(root, index);
     std::string text = nodeName(index) + " is in use by another program";
     if (holders.empty()) return text + " (one this user cannot see); close it and try again";
-    text += ": ";
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        text += (i > 0 ? ", " : "") + holders[i];
+    const char* separator = ": ";
+    for (const auto& [pid, name] : holders) {
+        text += separator + name + " (process " + std::to_string(pid) + ")";
+        separator = ", ";
     }
     return text + "; close it and try again";
 }

@@ -66,7 +66,7 @@ const TrialCase trialCases[] = {
     {"FullSizeFrameFromAFailedRead", failingAt(1, Read::Stale), 1, false,
      "webcam-check: no frame came from the camera: the first read failed " AFTER},
     {"ExceptionOnTenthRead", failingAt(10, Read::Throws), 10, false,
-     "webcam-check: the capture library failed on read 10: .*camera gone.*\n" READ_LINE(
+     "webcam-check: the capture library failed on read 10: OpenCV.* camera gone in function 'grab'\n" READ_LINE(
          "9 frames")},
     {"NonLibraryException", failingAt(3, Read::ThrowsOther), 3, false,
      "webcam-check: the capture library failed on read 3\n" READ_LINE("2 frames")},
@@ -81,22 +81,22 @@ protected:
 
 TEST_P(Trial, ReadsUntilTheFirstUnusableFrameThenClosesReleasesAndJudges) {
     const auto& [c, showPreview] = GetParam();
-    ScriptedCamera camera(c.script);
+    auto camera = std::make_shared<ScriptedCamera>(c.script);
     std::ostringstream out;
     std::ostringstream err;
-    camera.out = &out;
+    camera->out = &out;
 
     runCaptureTrialOn(camera, showPreview, out, err);
 
     EXPECT_EQ(out.str(), opened + (showPreview ? "" : headless) +
                              (c.expectedCompatible ? compatible : notReadable));
     EXPECT_THAT(err.str(), testing::MatchesRegex(c.expectedRemarks));
-    EXPECT_EQ(camera.reads, c.expectedReads);
-    EXPECT_EQ(camera.readsWithWindow, showPreview ? c.expectedReads : 0);
+    EXPECT_EQ(camera->reads, c.expectedReads);
+    EXPECT_EQ(camera->readsWithWindow, showPreview ? c.expectedReads : 0);
     // The window is closed and the device released before the verdict is written.
-    EXPECT_TRUE(camera.released);
-    EXPECT_FALSE(camera.windowOpenAtRelease);
-    EXPECT_EQ(camera.outputAtRelease, opened + (showPreview ? "" : headless));
+    EXPECT_TRUE(camera->released);
+    EXPECT_FALSE(camera->windowOpenAtRelease);
+    EXPECT_EQ(camera->outputAtRelease, opened + (showPreview ? "" : headless));
     EXPECT_FALSE(previewWindowOpen());
 }
 
@@ -109,30 +109,30 @@ INSTANTIATE_TEST_SUITE_P(Frames, Trial,
 
 TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ScriptedCamera camera([](int) { return Read::Frame; }, false);
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }, false);
     std::ostringstream out;
     std::ostringstream err;
     runCaptureTrialOn(camera, true, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(camera.reads, 0);
-    EXPECT_FALSE(camera.released);
+    EXPECT_EQ(camera->reads, 0);
+    EXPECT_FALSE(camera->released);
     EXPECT_FALSE(previewWindowOpen());
 }
 
 TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ScriptedCamera unanswered([](int) { return Read::Frame; });
-    unanswered.throwOnOpenCheck = true;
+    auto unanswered = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    unanswered->throwOnOpenCheck = true;
     std::ostringstream out;
     std::ostringstream err;
     runCaptureTrialOn(unanswered, true, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_THAT(err.str(), testing::MatchesRegex("webcam-check: .*no camera.*\n"));
-    EXPECT_EQ(unanswered.reads, 0);
+    EXPECT_EQ(unanswered->reads, 0);
 
-    ScriptedCamera stuck([](int) { return Read::Frame; });
-    stuck.throwOnRelease = true;
+    auto stuck = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    stuck->throwOnRelease = true;
     out.str("");
     err.str("");
     runCaptureTrialOn(stuck, true, out, err);
@@ -145,7 +145,7 @@ TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
 TEST(TrialPreview, AWindowClosedByTheUserComesBackAndTheTrialGoesOn) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int reopenedAt = 0;
-    ScriptedCamera camera([&](int n) {
+    auto camera = std::make_shared<ScriptedCamera>([&](int n) {
         if (n == 20) cv::destroyWindow("Preview");
         if (n == 21 && previewWindowOpen()) reopenedAt = n;
         return Read::Frame;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -75,12 +76,14 @@ public:
     }
 
     void release() override {
+        if (onRelease) onRelease();
         if (throwOnRelease) throw cv::Exception(cv::Error::StsError, "stuck", "release", "", 0);
         released = true;
         windowOpenAtRelease = previewWindowOpen();
         outputAtRelease = out ? out->str() : "";
     }
 
+    std::function<void()> onRelease;
     bool throwOnOpenCheck = false;
     bool throwOnRelease = false;
     int reads = 0;

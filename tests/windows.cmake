@@ -1,5 +1,5 @@
 # The tests of the Windows build, run under wine in a prefix of their own.
-target_sources(unit-tests PRIVATE dshowDevicesTest.cpp trialWithoutDesktopTest.cpp)
+target_sources(unit-tests PRIVATE dshowDevicesTest.cpp captureTrialWindowsTest.cpp)
 
 # No X server: wine can create no window, as on a Windows machine without a desktop.
 set(WINE_ENVIRONMENT

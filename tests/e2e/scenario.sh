@@ -53,11 +53,12 @@ esac
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
 status=0
 "$vcam" --quiet --timeout 240 --stdin "$here/$name.in" --out "$out" --cwd / "${options[@]}" \
-    -- "${command[@]}" >/dev/null 2>"$out/harness" || status=$?
+    -- "${command[@]}" >/dev/null || status=$?
 
 echo "--- standard error of the tool"
 cat "$out/stderr" 2>/dev/null || true
-echo "--- $(tail -n 1 "$out/harness")"
+echo "--- the tool ran $(awk '$1 == "cmd_start" { s = $2 } $1 == "cmd_end" { e = $2 }
+                          END { printf "%.1f", e - s }' "$out/timing" 2>/dev/null) s in the VM"
 echo "--- exit status $status (harness results in $out)"
 [ "$status" = 0 ] || { echo "FAIL: exit status $status, expected 0"; exit 1; }
 tr -d '\r' < "$out/stdout" > "$out/stdout.lf"

@@ -1,0 +1,66 @@
+// The trial on Windows, run under wine without an X server: no window can be created there,
+// and a camera driver may never let go of its device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "capture/captureTrial.h"
+#include "tests/scriptedCamera.h"
+
+namespace {
+
+const std::string openedWithoutWindow =
+    "Device succesfully opened!\n"
+    "Attempting to read image data...\n"
+    "\n"
+    "No display found: reading the frames without a preview window.\n";
+
+TEST(TrialOnWindows, WithoutADesktopReadsTheSameFramesWithoutAWindow) {
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    std::ostringstream out;
+    std::ostringstream err;
+    runCaptureTrialOn(camera, true, out, err);
+    EXPECT_EQ(out.str(), openedWithoutWindow +
+                             "Your webcam is compatible with OpenCV.\n"
+                             "Press Enter to exit.\n");
+    EXPECT_EQ(err.str().rfind("webcam-check: the preview window could not be created: ", 0), 0u)
+        << err.str();
+    EXPECT_NE(err.str().find("\nwebcam-check: read 60 frames of 64x48 in "), std::string::npos);
+    EXPECT_EQ(camera->reads, 60);
+    EXPECT_TRUE(camera->released);
+}
+
+TEST(TrialOnWindows, ADriverThatNeverLetsGoDoesNotKeepTheVerdictBack) {
+    std::promise<void> letGo;
+    std::shared_future<void> driverLetsGo = letGo.get_future().share();
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Stale; });
+    camera->onRelease = [driverLetsGo] { driverLetsGo.wait(); };
+    std::ostringstream out;
+    std::ostringstream err;
+    runCaptureTrialOn(camera, true, out, err);
+    EXPECT_EQ(out.str(), openedWithoutWindow +
+                             "Your webcam can not be read by OpenCV.\n"
+                             "If possible, try the following: \n"
+                             "- install/update latest drivers\n"
+                             "- disable webcam splitting software\n"
+                             "- use a different webcam\n"
+                             "Press Enter to exit.\n");
+    EXPECT_NE(err.str().find("webcam-check: the camera driver still holds the device: going on "
+                             "without it\n"),
+              std::string::npos)
+        << err.str();
+
+    // Let the release end, so that the test process ends as any other.
+    letGo.set_value();
+    for (int waited = 0; camera.use_count() > 1 && waited < 1000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(camera.use_count(), 1);
+}
+
+}  // namespace
