@@ -89,12 +89,11 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, cv::Size& frameSize,
             ++frameCount;
         } catch (const std::exception& error) {
             // A failing pass is an unreadable camera, as an empty frame is.
-            writeDiagnostic(err, "the capture library failed on read " +
+            writeDiagnostic(err, "OpenCV raised an error on read " +
                                      std::to_string(frameCount + 1) + ": " + error.what());
             break;
         } catch (...) {
-            writeDiagnostic(err,
-                            "the capture library failed on read " + std::to_string(frameCount + 1));
+            writeDiagnostic(err, "an unknown error ended read " + std::to_string(frameCount + 1));
             break;
         }
     }

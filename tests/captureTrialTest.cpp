@@ -66,10 +66,10 @@ const TrialCase trialCases[] = {
     {"FullSizeFrameFromAFailedRead", failingAt(1, Read::Stale), 1, false,
      "webcam-check: no frame came from the camera: the first read failed " AFTER},
     {"ExceptionOnTenthRead", failingAt(10, Read::Throws), 10, false,
-     "webcam-check: the capture library failed on read 10: OpenCV.* camera gone in function 'grab'\n" READ_LINE(
+     "webcam-check: OpenCV raised an error on read 10: OpenCV.* camera gone in function 'grab'\n" READ_LINE(
          "9 frames")},
     {"NonLibraryException", failingAt(3, Read::ThrowsOther), 3, false,
-     "webcam-check: the capture library failed on read 3\n" READ_LINE("2 frames")},
+     "webcam-check: an unknown error ended read 3\n" READ_LINE("2 frames")},
 };
 
 void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
