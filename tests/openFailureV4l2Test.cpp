@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "tests/temporaryRoot.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,16 +27,9 @@ struct Answer {
 
 const __u32 camera = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
 
-class OpenFailure : public testing::Test {
+class OpenFailure : public TemporaryRoot {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/webcam-check-open.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::create_directories(root / "dev");
-        fs::create_directories(root / "proc");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { makeRoot({"dev", "proc"}); }
 
     fs::path addNode(int n, Answer answer) {
         const fs::path node = root / "dev" / ("video" + std::to_string(n));
@@ -66,7 +61,6 @@ protected:
         });
     }
 
-    fs::path root;
     std::map<fs::path, Answer> answers;
 };
 

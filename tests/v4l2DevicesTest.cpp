@@ -2,27 +2,21 @@
 #include "devices/v4l2Devices.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/temporaryRoot.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// A root with its own dev/ and sys/class/video4linux/, removed after the test.
-class DeviceTree : public testing::Test {
+// A root with its own dev/ and sys/class/video4linux/.
+class DeviceTree : public TemporaryRoot {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/webcam-check-tree.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-        fs::create_directories(root / "dev");
-        fs::create_directories(root / "sys/class/video4linux");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { makeRoot({"dev", "sys/class/video4linux"}); }
 
     // A node /dev/videoN; with a name, also its sysfs name attribute as the kernel writes it.
     void addNode(int n) const { std::ofstream(root / "dev" / ("video" + std::to_string(n))); }
@@ -41,8 +35,6 @@ protected:
         collectDeviceNames(root, &names);
         return names;
     }
-
-    fs::path root;
 };
 
 TEST_F(DeviceTree, ThreeDevicesInNodeOrder) {
