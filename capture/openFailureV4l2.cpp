@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// OpenCV reads a camera index of 100 or more as a back-end selector.
-constexpr int highestCameraIndex = 99;
-
 std::string nodeName(int index) { return "/dev/video" + std::to_string(index); }
 
 int retryingIoctl(int fd, unsigned long request, void* argument) {
@@ -33,13 +30,9 @@ int retryingIoctl(int fd, unsigned long request, void* argument) {
     return result < 0 ? errno : 0;
 }
 
-__u32 nodeCaps(const v4l2_capability& caps) {
-    return (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-}
-
 // What a node that does not capture video is, by its capabilities.
 std::string nodeKind(const v4l2_capability& caps) {
-    const __u32 kind = nodeCaps(caps);
+    const __u32 kind = nodeCapabilities(caps);
     if (kind & V4L2_CAP_META_CAPTURE) return "a metadata capture node";
     if (kind & V4L2_CAP_META_OUTPUT) return "a metadata output node";
     if (kind & (V4L2_CAP_VIDEO_M2M | V4L2_CAP_VIDEO_M2M_MPLANE)) {
@@ -163,7 +156,7 @@ int probeNode(const fs::path& node, v4l2_capability* caps) {
     int error = retryingIoctl(fd, VIDIOC_QUERYCAP, caps);
     if (error == 0 && capturesVideo(*caps)) {
         v4l2_format format{};
-        format.type = (nodeCaps(*caps) & V4L2_CAP_VIDEO_CAPTURE)
+        format.type = (nodeCapabilities(*caps) & V4L2_CAP_VIDEO_CAPTURE)
                           ? V4L2_BUF_TYPE_VIDEO_CAPTURE
                           : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
         error = retryingIoctl(fd, VIDIOC_G_FMT, &format);

@@ -18,9 +18,6 @@ namespace {
 // Appended to the name of a node that cannot capture video, such as a camera's metadata node.
 const char* const notCapturingMark = " (not a video capture device)";
 
-// OpenCV reads a camera index of 100 or more as a back-end selector.
-constexpr int highestReachableIndex = 99;
-
 // N for a node called "videoN", N in 0..99 without leading zeros; -1 for any other name.
 int cameraIndexOf(const std::string& nodeName) {
     const std::string prefix = "video";
@@ -31,10 +28,10 @@ int cameraIndexOf(const std::string& nodeName) {
                                      [](unsigned char c) { return std::isdigit(c) != 0; });
     if (!decimal || (digits.size() > 1 && digits[0] == '0')) return -1;
     const int index = std::stoi(digits);
-    return index <= highestReachableIndex ? index : -1;
+    return index <= highestCameraIndex ? index : -1;
 }
 
-int highestCameraIndex(const fs::path& devDir) {
+int highestNodeIndex(const fs::path& devDir) {
     int highest = -1;
     std::error_code error;
     for (fs::directory_iterator it(devDir, error), end; !error && it != end; it.increment(error)) {
@@ -83,14 +80,16 @@ std::string deviceEntry(const fs::path& root, int position) {
 
 }  // namespace
 
+__u32 nodeCapabilities(const v4l2_capability& caps) {
+    return (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+}
+
 bool capturesVideo(const v4l2_capability& caps) {
-    const __u32 nodeCaps =
-        (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-    return (nodeCaps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+    return (nodeCapabilities(caps) & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
 }
 
 void collectDeviceNames(const fs::path& root, DeviceList* names) {
-    const int highest = highestCameraIndex(root / "dev");
+    const int highest = highestNodeIndex(root / "dev");
     for (int position = 0; position <= highest; ++position) {
         names->push_back(deviceEntry(root, position));
     }

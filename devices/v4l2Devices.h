@@ -12,5 +12,11 @@
 // says it cannot capture video is marked as such after its name.
 void collectDeviceNames(const std::filesystem::path& root, DeviceList* names);
 
+// OpenCV reads a camera index of 100 or more as a back-end selector.
+constexpr int highestCameraIndex = 99;
+
+// The capabilities of the node itself, where the driver tells them apart from the device's.
+__u32 nodeCapabilities(const v4l2_capability& caps);
+
 // Whether a node with these capabilities captures video, single- or multi-planar.
 bool capturesVideo(const v4l2_capability& caps);
