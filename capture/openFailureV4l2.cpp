@@ -22,6 +22,10 @@ namespace {
 
 std::string nodeName(int index) { return "/dev/video" + std::to_string(index); }
 
+fs::path nodePath(const fs::path& root, int index) {
+    return root / ("dev/video" + std::to_string(index));
+}
+
 int retryingIoctl(int fd, unsigned long request, void* argument) {
     int result = 0;
     do {
@@ -57,7 +61,7 @@ int captureNodeOfSameDevice(const fs::path& root, int index, const v4l2_capabili
     const std::string bus = busInfo(caps);
     if (bus.empty()) return -1;
     for (int other = 0; other <= highestCameraIndex; ++other) {
-        const fs::path node = root / ("dev/video" + std::to_string(other));
+        const fs::path node = nodePath(root, other);
         std::error_code error;
         if (other == index || !fs::exists(node, error)) continue;
         v4l2_capability otherCaps{};
@@ -99,7 +103,7 @@ std::string groupName(gid_t gid) {
 std::string noPermission(const fs::path& root, int index) {
     std::string text = "no permission to open " + nodeName(index);
     struct stat info {};
-    if (::stat((root / ("dev/video" + std::to_string(index))).c_str(), &info) != 0) {
+    if (::stat(nodePath(root, index).c_str(), &info) != 0) {
         return text + "; ask the administrator for access";
     }
     const std::string group = groupName(info.st_gid);
@@ -169,7 +173,7 @@ int probeNode(const fs::path& node, v4l2_capability* caps) {
 
 std::string explainOpenFailure(const fs::path& root, int index, const NodeProbe& probe) {
     v4l2_capability caps{};
-    const int error = probe(root / ("dev/video" + std::to_string(index)), &caps);
+    const int error = probe(nodePath(root, index), &caps);
     switch (error) {
         case 0:
             return caps.capabilities != 0 && !capturesVideo(caps)

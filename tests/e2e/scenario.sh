@@ -24,7 +24,6 @@ if underTmp "$vcam" || underTmp "$tool"; then
     vcam=$stage/vcam/$(basename "$vcam") tool=$stage/$(basename "$tool")
 fi
 
-# vivid's test pattern 7 is plain red.
 options=()
 case $name in
     preview | wine-preview) options=(--screenshot-window Preview) ;;   # implies an X display
@@ -33,7 +32,7 @@ case $name in
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
     camera-in-use)
         options=(--pre 'v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 & sleep 2') ;;
-    wine-second-camera)
+    wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;
     wine-dead-camera) options=(--xvfb --ctrl 0:percentage_of_dropped_buffers=100) ;;
@@ -90,8 +89,9 @@ case $name in
         [ "$bars" -ge 4 ] || { echo "FAIL: the preview shows no camera image"; exit 1; }
         ;;
     wine-second-camera)
-        red=$(colourAreas 'r > 200 && g < 60 && b < 60')
-        others=$(colourAreas 'max(r, g, b) - min(r, g, b) > 100 && !(r > 200 && g < 60 && b < 60)')
+        isRed='r > 200 && g < 60 && b < 60'
+        red=$(colourAreas "$isRed")
+        others=$(colourAreas "max(r, g, b) - min(r, g, b) > 100 && !($isRed)")
         echo "--- red areas in the preview: $red, other saturated areas: $others"
         [ "$red" -ge 1 ] && [ "$others" = 0 ] ||
             { echo "FAIL: the preview does not show the second camera's plain red"; exit 1; }
