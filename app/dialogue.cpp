@@ -4,7 +4,7 @@
 #include <exception>
 #include <iostream>
 
-#include "app/diagnostic.h"
+#include "diagnosis/diagnostic.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "capture/openFailureV4l2.h"
+#include "diagnosis/openFailureV4l2.h"
 
 int cameraApi() { return cv::CAP_V4L2; }
 

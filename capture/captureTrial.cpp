@@ -6,15 +6,15 @@
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
+#include <string>
 
-#include "app/diagnostic.h"
 #include "capture/cameraPlatform.h"
+#include "diagnosis/diagnostic.h"
+#include "diagnosis/pictureCheck.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ std::string failedReadReason(int frameCount, Clock::duration elapsed) {
 // Reads until a frame is unusable, a pass throws, or the trial length is reached, and
 // tells on `err` why it stopped early. A frame counts only when the library says it
 // delivered one: some back ends hand out their last buffer again, full size, when no new
-// frame came. `frameSize` is the size of the last frame counted.
-int readFrames(cv::VideoCapture& capture, bool showPreview, cv::Size& frameSize,
+// frame came. Every frame counted goes into `picture`.
+int readFrames(cv::VideoCapture& capture, bool showPreview, PictureTally& picture,
                std::ostream& err) {
     cv::Mat frame;
     int frameCount = 0;
@@ -85,7 +85,7 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, cv::Size& frameSize,
                 cv::imshow(windowName, frame);
                 cv::waitKey(waitAfterFrameMs);
             }
-            frameSize = frame.size();
+            tallyFrame(picture, frame);
             ++frameCount;
         } catch (const std::exception& error) {
             // A failing pass is an unreadable camera, as an empty frame is.
@@ -146,9 +146,9 @@ void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool pr
     if (!showPreview) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }
-    cv::Size frameSize;
+    PictureTally picture;
     const Clock::time_point start = Clock::now();
-    const int frameCount = readFrames(*capture, showPreview, frameSize, err);
+    const int frameCount = readFrames(*capture, showPreview, picture, err);
     const Clock::duration elapsed = Clock::now() - start;
     if (showPreview) outlive(err, [] { cv::destroyAllWindows(); });
     outlive(err, [&] {
@@ -159,8 +159,9 @@ void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool pr
 
     if (frameCount > 0) {
         const double elapsedSeconds = std::chrono::duration<double>(elapsed).count();
-        writeDiagnostic(err, describeFramesRead(frameCount, frameSize.width, frameSize.height,
+        writeDiagnostic(err, describeFramesRead(frameCount, picture.size.width, picture.size.height,
                                                 elapsedSeconds, backendName()));
+        for (const std::string& line : judgePicture(picture)) writeDiagnostic(err, line);
     }
     writeVerdict(out, frameCount == trialLength);
     out << "Press Enter to exit." << std::endl;

@@ -1,18 +1,16 @@
 // The capture trial on a camera faked by subclassing the library's capture type.
-#include "capture/captureTrial.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
-#include <sstream>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
+#include <sstream>
+#include <string>
 
+#include "capture/captureTrial.h"
 #include "tests/scriptedCamera.h"
 
 namespace {
@@ -66,8 +64,8 @@ const TrialCase trialCases[] = {
     {"FullSizeFrameFromAFailedRead", failingAt(1, Read::Stale), 1, false,
      "webcam-check: no frame came from the camera: the first read failed " AFTER},
     {"ExceptionOnTenthRead", failingAt(10, Read::Throws), 10, false,
-     "webcam-check: OpenCV raised an error on read 10: OpenCV.* camera gone in function 'grab'\n" READ_LINE(
-         "9 frames")},
+     "webcam-check: OpenCV raised an error on read 10: OpenCV.* camera gone in function "
+     "'grab'\n" READ_LINE("9 frames")},
     {"NonLibraryException", failingAt(3, Read::ThrowsOther), 3, false,
      "webcam-check: an unknown error ended read 3\n" READ_LINE("2 frames")},
 };
@@ -155,6 +153,20 @@ TEST(TrialPreview, AWindowClosedByTheUserComesBackAndTheTrialGoesOn) {
     runCaptureTrialOn(camera, true, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_EQ(reopenedAt, 21);
+}
+
+TEST(TrialPicture, WhatTheFramesShowedFollowsWhatWasReadAndLeavesTheVerdictAlone) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    camera->picture = cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(0));
+    std::ostringstream out;
+    std::ostringstream err;
+    runCaptureTrialOn(camera, false, out, err);
+    EXPECT_EQ(out.str(), opened + headless + compatible);
+    EXPECT_THAT(err.str(), testing::MatchesRegex(READ_LINE(
+                               "60 frames") "webcam-check: the "
+                                            "picture stayed black: .*\n"
+                                            "webcam-check: the picture never changed: .*\n"));
 }
 
 TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostic.h"
+#include "diagnosis/diagnostic.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Why a camera could not be opened, found in device trees built in a temporary directory,
 // with the kernel's answers scripted.
-#include "capture/openFailureV4l2.h"
+#include "diagnosis/openFailureV4l2.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -3,12 +3,11 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
+#include <sstream>
+#include <string>
 
 // What read n of the scripted camera does.
 enum class Read {
@@ -21,7 +20,12 @@ enum class Read {
     ThrowsOther,
 };
 
-inline cv::Mat usableFrame() { return cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 128, 255)); }
+// A small picture as a camera in a room gives it: texture, and noise that differs every time.
+inline cv::Mat usableFrame() {
+    cv::Mat frame(48, 64, CV_8UC3);
+    cv::randu(frame, cv::Scalar(40, 60, 80), cv::Scalar(200, 220, 240));
+    return frame;
+}
 
 // Whether "Preview" exists, in automatic size. Qt answers -1 for a window it does not
 // know, and throws when it has no window at all.
@@ -64,7 +68,7 @@ public:
         switch (current_) {
             case Read::Frame:
             case Read::Stale:
-                usableFrame().copyTo(image);
+                (picture.empty() ? usableFrame() : picture).copyTo(image);
                 return current_ == Read::Frame;
             case Read::NoColumns:
                 cv::Mat(48, 0, CV_8UC3).copyTo(image);
@@ -83,6 +87,7 @@ public:
         outputAtRelease = out ? out->str() : "";
     }
 
+    cv::Mat picture;  // what every frame shows, when set; otherwise a live usableFrame()
     std::function<void()> onRelease;
     bool throwOnOpenCheck = false;
     bool throwOnRelease = false;

@@ -1,5 +1,5 @@
 // Outside text made harmless for the terminal, and the tool's diagnostic lines.
-#include "app/diagnostic.h"
+#include "diagnosis/diagnostic.h"
 
 #include <ostream>
 #include <utility>

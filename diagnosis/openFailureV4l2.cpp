@@ -1,5 +1,5 @@
 // Finds out why a V4L2 node would not open as a camera, and says it in the user's terms.
-#include "capture/openFailureV4l2.h"
+#include "diagnosis/openFailureV4l2.h"
 
 #include <fcntl.h>
 #include <grp.h>

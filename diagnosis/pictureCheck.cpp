@@ -1,0 +1,137 @@
+// Judges what the frames of a trial showed, from a few numbers measured on each frame.
+#include "diagnosis/pictureCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A covered lens or a closed shutter leaves only sensor noise, a mean luma in single
+// figures; a dim room lit by one screen settles well above 20 once exposure has adjusted.
+constexpr double blackBrightness = 20;
+// The noise behind a cover varies by a few levels; a dim but real scene, by far more.
+constexpr double blackVariation = 10;
+// A placeholder or a wrongly decoded picture varies by a level or two at most; any real
+// scene, even a blank wall, varies more through shading, the lens's falloff and noise.
+constexpr double flatVariation = 4;
+// A still image re-encoded for every frame may wobble by a level or two; a sensor's noise
+// alone moves some pixel by far more between any two frames.
+constexpr double stillChange = 2;
+
+// Statistics over every fourth row describe the picture as well as all rows, at a quarter
+// of the cost inside the frame loop.
+cv::Mat everyFourthRow(const cv::Mat& frame) {
+    if (frame.rows < 4) return frame;
+    return cv::Mat((frame.rows + 3) / 4, frame.cols, frame.type(), frame.data, frame.step[0] * 4);
+}
+
+FrameLook lookAt(const cv::Mat& frame) {
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(everyFourthRow(frame), mean, deviation);
+    FrameLook look{};
+    const int colours = std::min(frame.channels(), 3);
+    for (int c = 0; c < colours; ++c) look.variation = std::max(look.variation, deviation[c]);
+    look.colour = colours == 3 ? cv::Scalar(mean[0], mean[1], mean[2])
+                               : cv::Scalar(mean[0], mean[0], mean[0]);
+    look.brightness = 0.114 * look.colour[0] + 0.587 * look.colour[1] + 0.299 * look.colour[2];
+    return look;
+}
+
+template <typename... Figures>
+std::string format(const char* pattern, Figures... figures) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, figures...);
+    return text;
+}
+
+}  // namespace
+
+void tallyFrame(PictureTally& tally, const cv::Mat& frame) {
+    tally.looks.push_back(lookAt(frame));
+    tally.size = frame.size();
+    if (!tally.stillSoFar) return;  // a picture that has moved once is alive: nothing to keep
+    if (!tally.previous.empty()) {
+        const bool comparable =
+            tally.previous.size() == frame.size() && tally.previous.type() == frame.type();
+        const double change = comparable ? cv::norm(frame, tally.previous, cv::NORM_INF) : 255;
+        tally.largestChange = std::max(tally.largestChange, change);
+        if (change > stillChange) {
+            tally.stillSoFar = false;
+            tally.previous.release();
+            return;
+        }
+    }
+    frame.copyTo(tally.previous);
+}
+
+std::vector<std::string> judgePicture(const PictureTally& tally) {
+    std::vector<std::string> lines;
+    if (tally.looks.empty()) return lines;
+
+    // Cameras adjust their exposure over the first frames: judge what the picture settled to.
+    const auto settled = tally.looks.begin() + static_cast<long>(tally.looks.size() / 2);
+    const int judged = static_cast<int>(tally.looks.end() - settled);
+    double brightest = 0;
+    double mostVaried = 0;
+    for (auto look = settled; look != tally.looks.end(); ++look) {
+        brightest = std::max(brightest, look->brightness);
+        mostVaried = std::max(mostVaried, look->variation);
+    }
+    const cv::Scalar& colour = tally.looks.back().colour;
+
+    if (brightest < blackBrightness && mostVaried < blackVariation) {
+        lines.push_back(
+            format("the picture stayed black: a mean brightness of at most %.1f of "
+                   "255 over the last %d frames; is the lens covered or a privacy "
+                   "shutter closed, or is the camera turned off by a key or by the "
+                   "system's privacy settings?",
+                   brightest, judged));
+    } else if (mostVaried < flatVariation) {
+        lines.push_back(
+            "the picture is one flat colour, " + colourName(colour[2], colour[1], colour[0]) +
+            format(" (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
+                   "infrared or depth camera, a placeholder image, or a format OpenCV decodes "
+                   "wrongly; try another of the machine's cameras, or ask for another format "
+                   "(CAP_PROP_FOURCC)",
+                   colour[2], colour[1], colour[0], mostVaried));
+    }
+    if (tally.stillSoFar && tally.looks.size() > 1) {
+        lines.push_back(
+            format("the picture never changed: over %d frames no pixel changed by "
+                   "more than %.0f of 255 from one frame to the next, where a real "
+                   "sensor's noise changes every frame; this is a still image, from "
+                   "a virtual camera or a driver that repeats its last buffer",
+                   static_cast<int>(tally.looks.size()), tally.largestChange));
+    }
+    return lines;
+}
+
+std::string colourName(double red, double green, double blue) {
+    const double high = std::max({red, green, blue});
+    const double low = std::min({red, green, blue});
+    // Channels this close look grey to the eye, however bright.
+    if (high - low < 24 || (high - low) < 0.25 * high) {
+        if (high < 40) return "black";
+        return low > 200 ? "white" : "grey";
+    }
+    double hue = 0;  // degrees, as on a colour wheel
+    if (high == red) {
+        hue = 60 * std::fmod((green - blue) / (high - low) + 6, 6);
+    } else if (high == green) {
+        hue = 60 * ((blue - red) / (high - low) + 2);
+    } else {
+        hue = 60 * ((red - green) / (high - low) + 4);
+    }
+    struct Band {
+        double below;
+        const char* name;
+    };
+    static const Band bands[] = {{15, "red"},   {45, "orange"}, {70, "yellow"},   {165, "green"},
+                                 {200, "cyan"}, {260, "blue"},  {330, "magenta"}, {361, "red"}};
+    for (const Band& band : bands) {
+        if (hue < band.below) return band.name;
+    }
+    return "red";
+}

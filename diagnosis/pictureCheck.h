@@ -1,0 +1,33 @@
+// What the frames showed: a black picture, one flat colour, a picture that never changes.
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+// What one frame looked like, measured as it came.
+struct FrameLook {
+    double brightness;  // mean luma, 0 to 255
+    double variation;   // the largest standard deviation of one colour channel
+    cv::Scalar colour;  // mean blue, green, red
+};
+
+// The frames of one trial, tallied one at a time: a few numbers per frame, and the previous
+// frame only for as long as every frame has equalled the one before it.
+struct PictureTally {
+    std::vector<FrameLook> looks;
+    cv::Size size;  // of the last frame
+    cv::Mat previous;
+    bool stillSoFar = true;
+    double largestChange = 0;  // between consecutive frames, 0 to 255, while still
+};
+
+// Adds one delivered frame (8-bit, one to four channels) to the tally.
+void tallyFrame(PictureTally& tally, const cv::Mat& frame);
+
+// One line for each thing wrong with what the tallied frames showed, with the figure it was
+// judged by and what to try; none for a picture that a camera in a real room gives.
+std::vector<std::string> judgePicture(const PictureTally& tally);
+
+// A plain name for a colour given as red, green and blue from 0 to 255: "green", "grey".
+std::string colourName(double red, double green, double blue);
