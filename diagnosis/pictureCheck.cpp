@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <opencv2/imgproc.hpp>
+
 namespace {
 
 // A covered lens or a closed shutter leaves only sensor noise, a mean luma in single
@@ -19,17 +21,20 @@ constexpr double flatVariation = 4;
 // alone moves some pixel by far more between any two frames.
 constexpr double stillChange = 2;
 
-// Statistics over every fourth row describe the picture as well as all rows, at a quarter
-// of the cost inside the frame loop.
-cv::Mat everyFourthRow(const cv::Mat& frame) {
-    if (frame.rows < 4) return frame;
-    return cv::Mat((frame.rows + 3) / 4, frame.cols, frame.type(), frame.data, frame.step[0] * 4);
+// A grid of 80x60 pixels describes brightness and colour as well as the whole picture does,
+// at a small fixed cost inside the frame loop whatever the camera's resolution.
+cv::Mat sampleGrid(const cv::Mat& frame) {
+    const cv::Size grid(std::min(frame.cols, 80), std::min(frame.rows, 60));
+    if (grid == frame.size()) return frame;
+    cv::Mat samples;
+    cv::resize(frame, samples, grid, 0, 0, cv::INTER_NEAREST);
+    return samples;
 }
 
 FrameLook lookAt(const cv::Mat& frame) {
     cv::Scalar mean;
     cv::Scalar deviation;
-    cv::meanStdDev(everyFourthRow(frame), mean, deviation);
+    cv::meanStdDev(sampleGrid(frame), mean, deviation);
     FrameLook look{};
     const int colours = std::min(frame.channels(), 3);
     for (int c = 0; c < colours; ++c) look.variation = std::max(look.variation, deviation[c]);

@@ -4,7 +4,7 @@ target_sources(unit-tests PRIVATE captureTrialTest.cpp openFailureV4l2Test.cpp v
 gtest_discover_tests(unit-tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS unit)
 
 # The built tool, unchanged, against the kernel's virtual camera in a VM.
-add_vm_scenarios(preview headless metadata-node no-camera streamon-error no-permission
+add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon-error no-permission
                  camera-in-use)
 
 # The Debian package made from this tree, installed into a temporary root.

@@ -2,7 +2,7 @@
 # Runs the built tool in a VM whose kernel has the virtual camera driver (vivid) loaded,
 # feeds it the scenario's typed input and compares the whole standard output. Each line of
 # NAME.err, where there is one, is an extended regular expression that some line of the
-# tool's standard error must match.
+# tool's standard error must match; after a leading '!', one that no line may match.
 # Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in, NAME.out, NAME.err lie beside this script)
 # A Windows tool (TOOL ends in .exe) runs under wine, in the prefix named by
 # WEBCAM_CHECK_WINEPREFIX; its line ends are compared without the carriage returns.
@@ -28,6 +28,7 @@ options=()
 case $name in
     preview | wine-preview) options=(--screenshot-window Preview) ;;   # implies an X display
     no-camera) options=(--no-vivid) ;;
+    black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
     camera-in-use)
@@ -64,8 +65,12 @@ tr -d '\r' < "$out/stdout" > "$out/stdout.lf"
 diff -u "$here/$name.out" "$out/stdout.lf" || { echo "FAIL: standard output differs"; exit 1; }
 if [ -f "$here/$name.err" ]; then
     while IFS= read -r pattern; do
-        grep -qE "$pattern" "$out/stderr" ||
-            { echo "FAIL: no line of standard error matches: $pattern"; exit 1; }
+        case $pattern in
+            !*) ! grep -qE "${pattern#!}" "$out/stderr" ||
+                    { echo "FAIL: a line of standard error matches: ${pattern#!}"; exit 1; } ;;
+            *) grep -qE "$pattern" "$out/stderr" ||
+                    { echo "FAIL: no line of standard error matches: $pattern"; exit 1; } ;;
+        esac
     done < "$here/$name.err"
 fi
 

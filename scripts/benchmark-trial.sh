@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Measures the capture trial against the virtual camera in a VM: for each tool given, one VM
+# in which the tool runs RUNS times on vivid's webcam (headless, then with the preview on
+# Xvfb), and prints what each run read (the frames, their time and rate) and its peak memory.
+# Compare two builds by giving both: the figures come from the same kind of VM.
+# Usage: scripts/benchmark-trial.sh TOOL [TOOL...]   (RUNS=3 by default; root, as the VM needs)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+vcam=${VCAM_RUN:-$PWD/../shared/vcam/run-in-vm.sh}
+runs=${RUNS:-3}
+scripts/install-packages.sh time
+stage=$(mktemp -d /var/tmp/webcam-check-bench.XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+printf '0\n\n' > "$stage/answers"
+for tool in "$@"; do
+    cp "$tool" "$stage/tool"
+    echo "== $tool"
+    for display in headless preview; do
+        options=()
+        [ "$display" = preview ] && options=(--xvfb)
+        # The tool's own lines go to stderr; /usr/bin/time adds its peak memory there.
+        "$vcam" --quiet --cwd / "${options[@]}" -- sh -c "
+            for run in \$(seq $runs); do
+                /usr/bin/time -f 'peak memory %M KiB' $stage/tool < $stage/answers >/dev/null
+            done" 2>&1 | grep -E '^(webcam-check: read|peak memory)' | sed "s/^/$display: /"
+    done
+    cp /dev/null "$stage/tool"
+done
