@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <iostream>
+#include <limits>
 
 #include "diagnosis/diagnostic.h"
 
@@ -26,15 +27,35 @@ void writeListing(std::ostream& out, const DeviceList& devices) {
     out << std::endl;
 }
 
+// No number, with whatever blanks before it and text after it, needs a longer line: a longer
+// one is skipped to its line end without being kept, so endless input takes no memory.
+constexpr std::streamsize longestLine = 4096;
+
+enum class LineRead { Line, TooLong, EndOfInput };
+
+LineRead readSelectionLine(std::istream& in, std::string& line) {
+    line.assign(longestLine + 1, '\0');
+    in.getline(line.data(), longestLine + 1);
+    line.resize(std::char_traits<char>::length(line.data()));
+    if (in.eof() && in.fail()) return LineRead::EndOfInput;  // nothing was read
+    if (in.fail()) {                                         // no line end in sight
+        in.clear();
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        return LineRead::TooLong;
+    }
+    return LineRead::Line;
+}
+
 // Prompts until a line holds a number below `count`; empty when input ends first.
 std::optional<int> selectDevice(std::istream& in, std::ostream& out, int count) {
     std::string line;
     for (;;) {
         out << "Select a device by number and press Enter: " << std::flush;
-        const bool gotLine = static_cast<bool>(std::getline(in, line));
+        const LineRead read = readSelectionLine(in, line);
         out << std::endl;
-        if (!gotLine) return std::nullopt;
-        const std::optional<int> number = parseDeviceNumber(line);
+        if (read == LineRead::EndOfInput) return std::nullopt;
+        const std::optional<int> number =
+            read == LineRead::Line ? parseDeviceNumber(line) : std::nullopt;
         if (number && *number >= 0 && *number < count) return number;
         out << "Invalid number" << std::endl;
     }

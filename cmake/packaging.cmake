@@ -1,12 +1,15 @@
 # What the tool ships as: on Linux, the tool and its manual page (`cmake --install`) and a
-# Debian package (`cpack -G DEB`); on Windows, a zip of the .exe and a short text.
+# Debian package (`cpack -G DEB`); on Windows, a zip of the .exe, a short text, the licence
+# and the notices of what the .exe carries.
 set(CPACK_PACKAGE_NAME webcam-check)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tell whether OpenCV can read a webcam")
 
 if(WIN32)
+  include(cmake/thirdPartyNotices.cmake)
   install(TARGETS webcam-check RUNTIME DESTINATION .)
   install(FILES doc/windows-readme.txt DESTINATION . RENAME README.txt)
+  install(FILES LICENSE ${THIRD_PARTY_NOTICES} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x64)
   include(CPack)

@@ -1,6 +1,4 @@
 // Whole transcripts of the dialogue, with the devices and the trial faked.
-#include "app/dialogue.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogue.h"
 #include "diagnosis/diagnostic.h"
 
 namespace {
@@ -75,8 +74,8 @@ TEST(Dialogue, ListsDevicesThenRunsTheChosenOneAndWaitsForAFreshKey) {
 
 TEST(Dialogue, RejectedInputPromptsAgainOnTheNextLine) {
     const Transcript run = runWith("abc\n7\n2\n");
-    EXPECT_EQ(run.output, listing + prompt + "\nInvalid number\n" + prompt +
-                              "\nInvalid number\n" + prompt + "\n<trial 2>\n");
+    EXPECT_EQ(run.output, listing + prompt + "\nInvalid number\n" + prompt + "\nInvalid number\n" +
+                              prompt + "\n<trial 2>\n");
     EXPECT_EQ(run.trials, std::vector<int>{2});
 }
 
@@ -87,6 +86,19 @@ TEST(Dialogue, EndOfInputEndsTheDialogueWithoutATrial) {
     EXPECT_EQ(run.status, 0);
 }
 
+TEST(Dialogue, AnEndlessLineIsOneInvalidNumberAndTheNextLineCounts) {
+    const std::string fits = std::string(4095, ' ') + "1";  // as long as a line may be
+    EXPECT_EQ(runWith(fits + "\n").trials, std::vector<int>{1});
+
+    const Transcript run = runWith("1" + std::string(100000, '0') + "\n2\n\nrest");
+    EXPECT_EQ(run.output, listing + prompt + "\nInvalid number\n" + prompt + "\n<trial 2>\n");
+    EXPECT_EQ(run.unread, "rest");
+
+    const Transcript unended = runWith("1" + std::string(100000, ' '));
+    EXPECT_EQ(unended.output, listing + prompt + "\nInvalid number\n" + prompt + "\n");
+    EXPECT_TRUE(unended.trials.empty());
+}
+
 TEST(Dialogue, ALastLineWithoutLineEndStillCounts) {
     const Transcript run = runWith("0");
     EXPECT_EQ(run.trials, std::vector<int>{0});
@@ -94,7 +106,9 @@ TEST(Dialogue, ALastLineWithoutLineEndStillCounts) {
 }
 
 TEST(Dialogue, ControlCharactersInNamesAreNotWrittenToTheTerminal) {
-    const Transcript run = runWith("", {"Evil\x1b]0;pwned\x07" "Cam\x7f", "Caméra\tHD", ""});
+    const Transcript run = runWith("", {"Evil\x1b]0;pwned\x07"
+                                        "Cam\x7f",
+                                        "Caméra\tHD", ""});
     EXPECT_EQ(run.output,
               "The following devices were found: \n"
               "0 - Evil?]0;pwned?Cam?\n"
@@ -124,8 +138,8 @@ TEST_P(NumberRule, TakesTheLineAsTheToolReadsIt) {
     const NumberCase& c = GetParam();
     const Transcript run = runWith(std::string(c.line) + "\n");
     if (c.expectedDevice >= 0) {
-        EXPECT_EQ(run.output, listing + prompt + "\n<trial " + std::to_string(c.expectedDevice) +
-                                  ">\n");
+        EXPECT_EQ(run.output,
+                  listing + prompt + "\n<trial " + std::to_string(c.expectedDevice) + ">\n");
     } else {
         EXPECT_EQ(run.output, listing + prompt + "\nInvalid number\n" + prompt + "\n");
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows release zip from a build tree and checks it: the .exe and its text,
-# nothing else; the .exe imports only DLLs that Windows itself has (those of wine's
-# system32 in WINEPREFIX); and, unpacked, it runs.
+# Builds the Windows release zip from a build tree and checks it: the .exe, its text, the
+# licence and the licence texts of what the .exe links, nothing else; the .exe imports only
+# DLLs that Windows itself has (those of wine's system32 in WINEPREFIX); and, unpacked, it runs.
 # Usage: check-windows.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,8 +17,17 @@ trap 'rm -rf "$unpacked"' EXIT
 contents=$(cd "$unpacked" && find . -type f | sort)
 echo "--- $zip:" $contents
 top=${zip%.zip}
-[ "$contents" = "$(printf './%s/README.txt\n./%s/webcam-check.exe' "$top" "$top")" ] ||
-    fail "the zip holds other files than the .exe and README.txt"
+expected=$(printf "./$top/%s\n" LICENSE README.txt THIRD-PARTY-NOTICES.txt webcam-check.exe)
+[ "$contents" = "$expected" ] || fail "the zip does not hold exactly: $expected"
+cmp -s "$unpacked/$top/LICENSE" "$here/../LICENSE" || fail "LICENSE is not the project's licence"
+grep -q 'Apache License' "$unpacked/$top/LICENSE" || fail "LICENSE is not the Apache License"
+# Each statically linked part's own licence text, by a line that only that text has.
+notices=$unpacked/$top/THIRD-PARTY-NOTICES.txt
+for marker in '^==== OpenCV 4' 'Apache License' '^==== The mingw-w64 runtime' \
+        'mingw-w64-libraries/winpthreads' 'GCC RUNTIME LIBRARY EXCEPTION' '^==== zlib' \
+        'Jean-loup Gailly and Mark Adler'; do
+    grep -q "$marker" "$notices" || fail "THIRD-PARTY-NOTICES.txt lacks $marker"
+done
 
 exe=$unpacked/$top/webcam-check.exe
 system32=${WINEPREFIX:?}/drive_c/windows/system32

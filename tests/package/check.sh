@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree and checks it: dependencies on the OpenCV
 # runtime the binary links (not on development packages), the installed tool's run, its
-# manual page, and lintian without errors.
+# copyright file, its manual page, and lintian without errors.
 # Usage: check.sh BUILD_DIR
 set -euo pipefail
 cd "$1"
@@ -32,6 +32,12 @@ if ! compgen -G '/dev/video*' >/dev/null; then
     [ "$output" = "No compatible devices were found. Press Enter to exit." ] ||
         fail "not the no-devices line"
 fi
+
+# Debian's machine-readable copyright format, naming the project's licence.
+copyright=$root/usr/share/doc/webcam-check/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Apache-2.0' "$copyright" || fail "the copyright file does not name Apache-2.0"
 
 page=$(MANPATH="$root/usr/share/man" man -w webcam-check) || fail "man does not find the page"
 MANPATH="$root/usr/share/man" MANWIDTH=80 man webcam-check 2>/dev/null | grep -q 'OpenCV' ||
