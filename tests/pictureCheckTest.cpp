@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,8 @@ TEST_P(PictureJudgement, SaysWhatAUserWouldSeeWithTheFigure) {
     const std::vector<std::string> lines = judgePicture(tally);
     ASSERT_EQ(lines.size(), c.lines.size()) << testing::PrintToString(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_THAT(lines[i], testing::MatchesRegex(c.lines[i]));
+        // std::regex: the Windows build's GoogleTest knows only simple expressions.
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.lines[i]))) << lines[i];
     }
 }
 
