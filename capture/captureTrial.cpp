@@ -13,6 +13,7 @@
 #include <string>
 
 #include "capture/cameraPlatform.h"
+#include "diagnosis/cameraFormats.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/pictureCheck.h"
 
@@ -100,6 +101,21 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, PictureTally& pictur
     return frameCount;
 }
 
+// What the back end took: the size of the frames read, or else the size it set up; the rate
+// the camera was set to, or else the rate read.
+TakenFormat takenFormat(const cv::VideoCapture& capture, cv::Size read, int frameCount,
+                        double seconds) {
+    TakenFormat taken;
+    taken.fourcc = fourccText(static_cast<unsigned int>(capture.get(cv::CAP_PROP_FOURCC)));
+    taken.size = read.area() > 0
+                     ? read
+                     : cv::Size(static_cast<int>(capture.get(cv::CAP_PROP_FRAME_WIDTH)),
+                                static_cast<int>(capture.get(cv::CAP_PROP_FRAME_HEIGHT)));
+    taken.fps = capture.get(cv::CAP_PROP_FPS);
+    if (taken.fps <= 0 && frameCount > 1 && seconds > 0) taken.fps = frameCount / seconds;
+    return taken;
+}
+
 std::string backendName() {
     return cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));
 }
@@ -127,11 +143,12 @@ void runCaptureTrial(int deviceIndex) {
         const std::string reason = whyNotOpened(deviceIndex);
         if (!reason.empty()) writeDiagnostic(std::cerr, reason);
     }
-    runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr);
+    runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr,
+                      [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); });
 }
 
 void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
-                       std::ostream& out, std::ostream& err) {
+                       std::ostream& out, std::ostream& err, const OfferQuestion& askOffers) {
     bool opened = false;
     outlive(err, [&] { opened = capture->isOpened(); });
     if (!opened) {
@@ -150,18 +167,30 @@ void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool pr
     const Clock::time_point start = Clock::now();
     const int frameCount = readFrames(*capture, showPreview, picture, err);
     const Clock::duration elapsed = Clock::now() - start;
+    const double elapsedSeconds = std::chrono::duration<double>(elapsed).count();
     if (showPreview) outlive(err, [] { cv::destroyAllWindows(); });
+    TakenFormat taken;
+    outlive(err, [&] { taken = takenFormat(*capture, picture.size, frameCount, elapsedSeconds); });
+    bool released = false;
     outlive(err, [&] {
-        if (!releaseCamera(capture)) {
+        released = releaseCamera(capture);
+        if (!released) {
             writeDiagnostic(err, "the camera driver still holds the device: going on without it");
         }
     });
 
     if (frameCount > 0) {
-        const double elapsedSeconds = std::chrono::duration<double>(elapsed).count();
         writeDiagnostic(err, describeFramesRead(frameCount, picture.size.width, picture.size.height,
                                                 elapsedSeconds, backendName()));
         for (const std::string& line : judgePicture(picture)) writeDiagnostic(err, line);
+    }
+    // The camera is asked again only once OpenCV has let go of it.
+    if (released && askOffers) {
+        outlive(err, [&] {
+            for (const std::string& line : describeOffers(askOffers(taken.size), taken)) {
+                writeDiagnostic(err, line);
+            }
+        });
     }
     writeVerdict(out, frameCount == trialLength);
     out << "Press Enter to exit." << std::endl;

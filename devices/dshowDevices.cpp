@@ -44,26 +44,41 @@ void collectDeviceNames(IEnumMoniker* devices, DeviceList* names) {
     }
 }
 
+IEnumMoniker* videoInputDevices() {
+    ICreateDevEnum* systemDevices = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ICreateDevEnum, reinterpret_cast<void**>(&systemDevices)))) {
+        return nullptr;
+    }
+    IEnumMoniker* devices = nullptr;
+    HRESULT result =
+        systemDevices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &devices, 0);
+    if (result == S_FALSE) result = VFW_E_NOT_FOUND;  // the category is empty or missing
+    systemDevices->Release();
+    return SUCCEEDED(result) ? devices : nullptr;
+}
+
+IMoniker* findVideoInputDevice(int position) {
+    IEnumMoniker* devices = videoInputDevices();
+    if (devices == nullptr) return nullptr;
+    IMoniker* device = nullptr;
+    for (int at = 0; devices->Next(1, &device, nullptr) == S_OK; ++at) {
+        if (at == position) break;
+        device->Release();
+        device = nullptr;
+    }
+    devices->Release();
+    return device;
+}
+
 void enumerateVideoDevices(DeviceList* names) {
     // 1. COM on this worker thread alone; without it there is nothing to list.
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
 
-    // 2. The system device enumerator, asked for the video input category.
-    ICreateDevEnum* systemDevices = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICreateDevEnum,
-                                   reinterpret_cast<void**>(&systemDevices)))) {
-        IEnumMoniker* devices = nullptr;
-        HRESULT result =
-            systemDevices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &devices, 0);
-        if (result == S_FALSE) result = VFW_E_NOT_FOUND;  // the category is empty or missing
-        systemDevices->Release();
-
-        // 3. The walk itself.
-        if (SUCCEEDED(result)) {
-            collectDeviceNames(devices, names);
-            devices->Release();
-        }
+    // 2. The walk over the video input category.
+    if (IEnumMoniker* devices = videoInputDevices()) {
+        collectDeviceNames(devices, names);
+        devices->Release();
     }
     CoUninitialize();
 }

@@ -12,6 +12,14 @@
 // fallback name when that cannot be read. Stops at the first result other than S_OK.
 void collectDeviceNames(IEnumMoniker* devices, DeviceList* names);
 
+// The system device enumerator's walk over the video input category; nullptr when the
+// category is empty or cannot be walked. The caller releases it; COM must be initialised.
+IEnumMoniker* videoInputDevices();
+
+// The moniker of the device at `position` in that walk, the device the list names there and
+// OpenCV opens under that index; nullptr when there is none. The caller releases it.
+IMoniker* findVideoInputDevice(int position);
+
 // The text of a BSTR in the active ANSI code page, by its length.
 std::string bstrToString(BSTR text);
 

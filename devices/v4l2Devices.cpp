@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -59,9 +60,9 @@ std::optional<bool> queryCapturesVideo(const fs::path& node) {
     const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     v4l2_capability caps{};
-    const int result = ::ioctl(fd, VIDIOC_QUERYCAP, &caps);
+    const int error = askNode(fd, VIDIOC_QUERYCAP, &caps);
     ::close(fd);
-    if (result < 0) return std::nullopt;
+    if (error != 0) return std::nullopt;
     return capturesVideo(caps);
 }
 
@@ -79,6 +80,14 @@ std::string deviceEntry(const fs::path& root, int position) {
 }
 
 }  // namespace
+
+int askNode(int fd, unsigned long request, void* argument) {
+    int result = 0;
+    do {
+        result = ::ioctl(fd, request, argument);
+    } while (result < 0 && errno == EINTR);
+    return result < 0 ? errno : 0;
+}
 
 __u32 nodeCapabilities(const v4l2_capability& caps) {
     return (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;

@@ -15,6 +15,9 @@ void collectDeviceNames(const std::filesystem::path& root, DeviceList* names);
 // OpenCV reads a camera index of 100 or more as a back-end selector.
 constexpr int highestCameraIndex = 99;
 
+// One request to an open V4L2 node, repeated when a signal interrupts it: 0 or the errno.
+int askNode(int fd, unsigned long request, void* argument);
+
 // The capabilities of the node itself, where the driver tells them apart from the device's.
 __u32 nodeCapabilities(const v4l2_capability& caps);
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,14 +23,6 @@ std::string nodeName(int index) { return "/dev/video" + std::to_string(index); }
 
 fs::path nodePath(const fs::path& root, int index) {
     return root / ("dev/video" + std::to_string(index));
-}
-
-int retryingIoctl(int fd, unsigned long request, void* argument) {
-    int result = 0;
-    do {
-        result = ::ioctl(fd, request, argument);
-    } while (result < 0 && errno == EINTR);
-    return result < 0 ? errno : 0;
 }
 
 // What a node that does not capture video is, by its capabilities.
@@ -157,15 +148,15 @@ std::string inUse(const fs::path& root, int index) {
 int probeNode(const fs::path& node, v4l2_capability* caps) {
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
-    int error = retryingIoctl(fd, VIDIOC_QUERYCAP, caps);
+    int error = askNode(fd, VIDIOC_QUERYCAP, caps);
     if (error == 0 && capturesVideo(*caps)) {
         v4l2_format format{};
         format.type = (nodeCapabilities(*caps) & V4L2_CAP_VIDEO_CAPTURE)
                           ? V4L2_BUF_TYPE_VIDEO_CAPTURE
                           : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
-        error = retryingIoctl(fd, VIDIOC_G_FMT, &format);
+        error = askNode(fd, VIDIOC_G_FMT, &format);
         // Another program's stream makes the driver refuse any change of format.
-        if (error == 0) error = retryingIoctl(fd, VIDIOC_S_FMT, &format);
+        if (error == 0) error = askNode(fd, VIDIOC_S_FMT, &format);
     }
     ::close(fd);
     return error;

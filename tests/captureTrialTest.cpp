@@ -169,6 +169,48 @@ TEST(TrialPicture, WhatTheFramesShowedFollowsWhatWasReadAndLeavesTheVerdictAlone
                                             "webcam-check: the picture never changed: .*\n"));
 }
 
+TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto camera = std::make_shared<ScriptedCamera>(failingAt(31, Read::Empty));
+    std::ostringstream out;
+    std::ostringstream err;
+    bool releasedWhenAsked = false;
+    cv::Size askedFor;
+    runCaptureTrialOn(camera, false, out, err, [&](cv::Size taken) {
+        releasedWhenAsked = camera->released;
+        askedFor = taken;
+        return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
+    });
+    EXPECT_TRUE(releasedWhenAsked);
+    EXPECT_EQ(askedFor, cv::Size(64, 48));
+    EXPECT_EQ(out.str(), opened + headless + notReadable);
+    // The scripted camera tells no rate of its own: the rate read stands for it.
+    EXPECT_THAT(
+        err.str(),
+        testing::MatchesRegex(
+            "webcam-check: the camera stopped after 30 frames: read 31 failed " AFTER READ_LINE(
+                "30 frames") "webcam-check: the camera offers YUYV \\(YUYV "
+                             "4:2:2\\): 64x48 to 128x96, up to 5 fps at "
+                             "128x96, 30 fps at 64x48\n"
+                             "webcam-check: OpenCV took 64x48 at [0-9.]+ fps; "
+                             "the camera also offers a larger picture, .*\n"));
+}
+
+TEST(TrialOffers, ACameraItsDriverStillHoldsIsNotAskedAgain) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    camera->throwOnRelease = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    bool asked = false;
+    runCaptureTrialOn(camera, false, out, err, [&](cv::Size) {
+        asked = true;
+        return std::vector<FormatOffer>{};
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(out.str(), opened + headless + compatible);
+}
+
 TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {
     EXPECT_EQ(describeFramesRead(60, 640, 480, 2.41, "V4L2"),
               "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2");

@@ -1,5 +1,6 @@
 # The tests of the Linux build: unit tests, then the tool against a virtual camera.
-target_sources(unit-tests PRIVATE captureTrialTest.cpp openFailureV4l2Test.cpp v4l2DevicesTest.cpp)
+target_sources(unit-tests PRIVATE cameraFormatsV4l2Test.cpp captureTrialTest.cpp openFailureV4l2Test.cpp
+                                  v4l2DevicesTest.cpp)
 # The preview tests open real windows on Qt's display-less platform.
 gtest_discover_tests(unit-tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS unit)
 

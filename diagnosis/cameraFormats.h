@@ -1,0 +1,35 @@
+// What a camera offers (formats, sizes, frame rates) beside what OpenCV took from it.
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+// One pixel format of the camera, as its driver describes it.
+struct FormatOffer {
+    std::string fourcc;       // "YUYV", "MJPG"
+    std::string description;  // the driver's own words; empty when it has none
+    cv::Size smallest;
+    cv::Size largest;
+    double fpsAtLargest = 0;  // the best frame rate at `largest`; 0 when not told
+    double fpsAtTaken = 0;    // the best at the size OpenCV took; 0 when not offered there
+};
+
+// What OpenCV took from the camera for the trial.
+struct TakenFormat {
+    std::string fourcc;  // empty when the back end does not say
+    cv::Size size;
+    double fps = 0;  // the rate the camera was set to, or else the rate read
+};
+
+// What camera `deviceIndex` offers, asked of the platform after OpenCV released it; empty
+// when the platform tells nothing. `taken` is the size OpenCV took.
+std::vector<FormatOffer> offeredFormats(int deviceIndex, cv::Size taken);
+
+// A few lines for the terminal: the formats (alike ones summarised together), then, when the
+// camera offers a larger picture or a faster rate than OpenCV took, how to ask for it.
+std::vector<std::string> describeOffers(const std::vector<FormatOffer>& offers,
+                                        const TakenFormat& taken);
+
+// A four-character code as text: "YUYV"; empty for 0 or a code that is not printable.
+std::string fourccText(unsigned int code);

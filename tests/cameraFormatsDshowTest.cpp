@@ -1,0 +1,260 @@
+// A DirectShow camera's stream capabilities, read from fake COM objects that count their
+// references.
+#include "diagnosis/cameraFormatsDshow.h"
+
+#include <gtest/gtest.h>
+
+#include <dvdmedia.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename Interface>
+class Fake : public Interface {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        *object = nullptr;
+        if (Interface* answer = answerFor(iid)) {
+            answer->AddRef();
+            *object = answer;
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+
+    ULONG refs = 1;  // the test's own reference
+
+protected:
+    virtual Interface* answerFor(REFIID) { return nullptr; }
+};
+
+// One capability of the fake: a picture format, or a case the reader must pass over.
+struct CapabilitySpec {
+    GUID subtype;
+    cv::Size size;
+    REFERENCE_TIME minFrameInterval;
+    cv::Size rangeFrom{};  // with rangeTo and step: a range of sizes
+    cv::Size rangeTo{};
+    cv::Size step{};
+    bool audio = false;
+    bool fails = false;
+};
+
+class FakeStreamConfig : public Fake<IAMStreamConfig> {
+public:
+    explicit FakeStreamConfig(std::vector<CapabilitySpec> specs) : specs_(std::move(specs)) {}
+
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override {
+        *count = static_cast<int>(specs_.size());
+        *size = capsSize;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* data) override {
+        const CapabilitySpec& spec = specs_.at(index);
+        if (spec.fails) return E_FAIL;
+        auto* media = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        *media = AM_MEDIA_TYPE{};
+        media->majortype = spec.audio ? MEDIATYPE_Audio : MEDIATYPE_Video;
+        media->subtype = spec.subtype;
+        media->formattype = FORMAT_VideoInfo;
+        media->cbFormat = sizeof(VIDEOINFOHEADER);
+        auto* info = static_cast<VIDEOINFOHEADER*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
+        *info = VIDEOINFOHEADER{};
+        info->bmiHeader.biWidth = spec.size.width;
+        info->bmiHeader.biHeight = -spec.size.height;  // top-down pictures count negative
+        info->AvgTimePerFrame = 400000;
+        media->pbFormat = reinterpret_cast<BYTE*>(info);
+        *type = media;
+        auto* caps = reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(data);
+        *caps = VIDEO_STREAM_CONFIG_CAPS{};
+        caps->MinFrameInterval = spec.minFrameInterval;
+        caps->MinOutputSize = {spec.rangeFrom.width, spec.rangeFrom.height};
+        caps->MaxOutputSize = {spec.rangeTo.width, spec.rangeTo.height};
+        caps->OutputGranularityX = spec.step.width;
+        caps->OutputGranularityY = spec.step.height;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE**) override { return E_NOTIMPL; }
+
+    int capsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+
+private:
+    std::vector<CapabilitySpec> specs_;
+};
+
+class FakePin : public Fake<IPin> {
+public:
+    FakePin(PIN_DIRECTION direction, IAMStreamConfig* config)
+        : direction_(direction), config_(config) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (config_ != nullptr && IsEqualIID(iid, IID_IAMStreamConfig)) {
+            config_->AddRef();
+            *object = config_;
+            return S_OK;
+        }
+        return Fake<IPin>::QueryInterface(iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override {
+        *direction = direction_;
+        return S_OK;
+    }
+    // The rest of IPin plays no part in reading the capabilities.
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Disconnect() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EndOfStream() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndFlush() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    PIN_DIRECTION direction_;
+    IAMStreamConfig* config_;
+};
+
+class FakeEnumPins : public Fake<IEnumPins> {
+public:
+    explicit FakeEnumPins(std::vector<FakePin*> pins) : pins_(std::move(pins)) {}
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG, IPin** pin, ULONG*) override {
+        if (next_ >= pins_.size()) return S_FALSE;
+        pins_[next_]->AddRef();
+        *pin = pins_[next_++];
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reset() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumPins**) override { return E_NOTIMPL; }
+
+private:
+    std::vector<FakePin*> pins_;
+    std::size_t next_ = 0;
+};
+
+class FakeFilter : public Fake<IBaseFilter> {
+public:
+    explicit FakeFilter(FakeEnumPins* pins) : pins_(pins) {}
+
+    HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override {
+        if (pins_ == nullptr) return E_FAIL;
+        pins_->AddRef();
+        *pins = pins_;
+        return S_OK;
+    }
+    // The rest of IBaseFilter plays no part in finding the capture pin.
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Pause() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph*, LPCWSTR) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
+
+private:
+    FakeEnumPins* pins_;
+};
+
+void expectOffer(const FormatOffer& offer, const char* fourcc, cv::Size smallest,
+                 cv::Size largest, double fpsAtLargest, double fpsAtTaken) {
+    EXPECT_EQ(offer.fourcc, fourcc);
+    EXPECT_EQ(offer.description, "");  // DirectShow has no words for its formats
+    EXPECT_EQ(offer.smallest, smallest);
+    EXPECT_EQ(offer.largest, largest);
+    EXPECT_DOUBLE_EQ(offer.fpsAtLargest, fpsAtLargest);
+    EXPECT_DOUBLE_EQ(offer.fpsAtTaken, fpsAtTaken);
+}
+
+const cv::Size vga(640, 480);
+const cv::Size fullHd(1920, 1080);
+constexpr REFERENCE_TIME at30 = 333333;  // 100 ns units
+constexpr REFERENCE_TIME at5 = 2000000;
+
+TEST(DshowOffers, CapabilitiesOfOneSubtypeMakeOneFormat) {
+    FakeStreamConfig config({
+        {MEDIASUBTYPE_MJPG, vga, at30},
+        {MEDIASUBTYPE_YUY2, fullHd, at5},
+        {MEDIASUBTYPE_MJPG, fullHd, at30},
+        {MEDIASUBTYPE_YUY2, vga, at30},
+        {MEDIASUBTYPE_YUY2, {320, 240}, 0},  // no interval in the caps: the media type's 25 fps
+        {MEDIASUBTYPE_RGB24, {}, 666666, {160, 120}, {1280, 720}, {8, 8}},
+        {MEDIASUBTYPE_MJPG, {3840, 2160}, at5, {}, {}, {}, /*audio=*/true},
+        {MEDIASUBTYPE_MJPG, {3840, 2160}, at5, {}, {}, {}, false, /*fails=*/true},
+        {GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}, {3840, 2160}, at5},  // unnamed
+    });
+    const std::vector<FormatOffer> offers = listFormatOffers(&config, vga);
+    ASSERT_EQ(offers.size(), 3u);
+    expectOffer(offers[0], "MJPG", vga, fullHd, 1e7 / at30, 1e7 / at30);
+    expectOffer(offers[1], "YUY2", {320, 240}, fullHd, 1e7 / at5, 1e7 / at30);
+    expectOffer(offers[2], "RGB24", {160, 120}, {1280, 720}, 1e7 / 666666, 1e7 / 666666);
+    EXPECT_EQ(config.refs, 1u);
+}
+
+TEST(DshowOffers, ASizeOffTheGranularityIsNotOffered) {
+    FakeStreamConfig config({{MEDIASUBTYPE_RGB24, {}, at30, {160, 120}, {1280, 720}, {8, 8}}});
+    EXPECT_EQ(listFormatOffers(&config, {644, 480}).at(0).fpsAtTaken, 0);
+}
+
+TEST(DshowOffers, CapabilitiesOfAnotherLayoutAreNotRead) {
+    FakeStreamConfig config({{MEDIASUBTYPE_MJPG, vga, at30}});
+    config.capsSize = sizeof(AUDIO_STREAM_CONFIG_CAPS);
+    EXPECT_TRUE(listFormatOffers(&config, vga).empty());
+}
+
+TEST(DshowOffers, TheFirstOutputPinWithAStreamConfigurationIsTheCapturePin) {
+    FakeStreamConfig config({});
+    FakeStreamConfig inputsConfig({});
+    FakePin input(PINDIR_INPUT, &inputsConfig);
+    FakePin plainOutput(PINDIR_OUTPUT, nullptr);
+    FakePin capture(PINDIR_OUTPUT, &config);
+    FakeEnumPins pins({&input, &plainOutput, &capture});
+    FakeFilter filter(&pins);
+
+    IAMStreamConfig* found = captureStreamConfig(&filter);
+    EXPECT_EQ(found, &config);
+    if (found != nullptr) found->Release();
+    for (ULONG refs : {config.refs, inputsConfig.refs, input.refs, plainOutput.refs, capture.refs,
+                       pins.refs, filter.refs}) {
+        EXPECT_EQ(refs, 1u);
+    }
+
+    FakeFilter pinless(nullptr);
+    EXPECT_EQ(captureStreamConfig(&pinless), nullptr);
+    FakeEnumPins noCapture({&input, &plainOutput});
+    FakeFilter withoutCapture(&noCapture);
+    EXPECT_EQ(captureStreamConfig(&withoutCapture), nullptr);
+    EXPECT_EQ(noCapture.refs, 1u);
+}
+
+TEST(DshowOffers, SubtypeNames) {
+    EXPECT_EQ(subtypeName(MEDIASUBTYPE_MJPG), "MJPG");
+    EXPECT_EQ(subtypeName(MEDIASUBTYPE_YUY2), "YUY2");
+    EXPECT_EQ(subtypeName(MEDIASUBTYPE_RGB32), "RGB32");
+    EXPECT_EQ(subtypeName(FORMAT_VideoInfo), "");  // not made from a four-character code
+}
+
+}  // namespace
