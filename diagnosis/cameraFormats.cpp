@@ -97,9 +97,11 @@ const FormatOffer* fastest(const std::vector<FormatOffer>& offers, const std::st
     return best;
 }
 
-// " and CAP_PROP_FOURCC to MJPG" when `offer` is not the format OpenCV took.
+// " and CAP_PROP_FOURCC to MJPG" when `offer` is not the format OpenCV took and has a code
+// OpenCV can be asked for (DirectShow's RGB formats have none).
 std::string fourccAdvice(const FormatOffer& offer, const TakenFormat& taken) {
-    return offer.fourcc == taken.fourcc ? "" : " and CAP_PROP_FOURCC to " + offer.fourcc;
+    if (offer.fourcc == taken.fourcc || offer.fourcc.size() != 4) return "";
+    return " and CAP_PROP_FOURCC to " + offer.fourcc;
 }
 
 // One line when the camera offers a larger picture, or a faster rate at the size taken.

@@ -51,6 +51,14 @@ REFERENCE_TIME averageFrameTime(const AM_MEDIA_TYPE& type) {
 // DirectShow counts frame intervals in units of 100 ns.
 double framesPerSecond(REFERENCE_TIME interval) { return interval > 0 ? 1e7 / interval : 0; }
 
+// The shortest frame interval a capability allows. Some filters (wine's) swap its two ends.
+REFERENCE_TIME shortestInterval(const VIDEO_STREAM_CONFIG_CAPS& caps, const AM_MEDIA_TYPE& type) {
+    const REFERENCE_TIME low = std::min(caps.MinFrameInterval, caps.MaxFrameInterval);
+    const REFERENCE_TIME high = std::max(caps.MinFrameInterval, caps.MaxFrameInterval);
+    if (low > 0) return low;
+    return high > 0 ? high : averageFrameTime(type);
+}
+
 cv::Size sizeOf(const SIZE& size) { return cv::Size(size.cx, size.cy); }
 
 bool offers(const Capability& capability, cv::Size size) {
@@ -80,8 +88,7 @@ bool readCapability(IAMStreamConfig* config, int index, Capability& capability) 
         capability.smallest = ranged ? sizeOf(caps.MinOutputSize) : size;
         capability.largest = ranged ? sizeOf(caps.MaxOutputSize) : size;
         capability.step = cv::Size(caps.OutputGranularityX, caps.OutputGranularityY);
-        capability.fps = caps.MinFrameInterval > 0 ? framesPerSecond(caps.MinFrameInterval)
-                                                   : framesPerSecond(averageFrameTime(*type));
+        capability.fps = framesPerSecond(shortestInterval(caps, *type));
     }
     freeMediaType(type);
     return usable;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dvdmedia.h>
-
 #include <string>
 #include <vector>
 
@@ -42,6 +40,7 @@ struct CapabilitySpec {
     cv::Size step{};
     bool audio = false;
     bool fails = false;
+    REFERENCE_TIME maxFrameInterval = 0;
 };
 
 class FakeStreamConfig : public Fake<IAMStreamConfig> {
@@ -72,6 +71,7 @@ public:
         auto* caps = reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(data);
         *caps = VIDEO_STREAM_CONFIG_CAPS{};
         caps->MinFrameInterval = spec.minFrameInterval;
+        caps->MaxFrameInterval = spec.maxFrameInterval;
         caps->MinOutputSize = {spec.rangeFrom.width, spec.rangeFrom.height};
         caps->MaxOutputSize = {spec.rangeTo.width, spec.rangeTo.height};
         caps->OutputGranularityX = spec.step.width;
@@ -170,17 +170,15 @@ public:
     HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph*, LPCWSTR) override {
-        return E_NOTIMPL;
-    }
+    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
 private:
     FakeEnumPins* pins_;
 };
 
-void expectOffer(const FormatOffer& offer, const char* fourcc, cv::Size smallest,
-                 cv::Size largest, double fpsAtLargest, double fpsAtTaken) {
+void expectOffer(const FormatOffer& offer, const char* fourcc, cv::Size smallest, cv::Size largest,
+                 double fpsAtLargest, double fpsAtTaken) {
     EXPECT_EQ(offer.fourcc, fourcc);
     EXPECT_EQ(offer.description, "");  // DirectShow has no words for its formats
     EXPECT_EQ(offer.smallest, smallest);
@@ -205,12 +203,15 @@ TEST(DshowOffers, CapabilitiesOfOneSubtypeMakeOneFormat) {
         {MEDIASUBTYPE_MJPG, {3840, 2160}, at5, {}, {}, {}, /*audio=*/true},
         {MEDIASUBTYPE_MJPG, {3840, 2160}, at5, {}, {}, {}, false, /*fails=*/true},
         {GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}, {3840, 2160}, at5},  // unnamed
+        // The two ends of the interval swapped, as wine's filter gives them.
+        {MEDIASUBTYPE_UYVY, vga, at5, {}, {}, {}, false, false, /*maxFrameInterval=*/at30},
     });
     const std::vector<FormatOffer> offers = listFormatOffers(&config, vga);
-    ASSERT_EQ(offers.size(), 3u);
+    ASSERT_EQ(offers.size(), 4u);
     expectOffer(offers[0], "MJPG", vga, fullHd, 1e7 / at30, 1e7 / at30);
     expectOffer(offers[1], "YUY2", {320, 240}, fullHd, 1e7 / at5, 1e7 / at30);
     expectOffer(offers[2], "RGB24", {160, 120}, {1280, 720}, 1e7 / 666666, 1e7 / 666666);
+    expectOffer(offers[3], "UYVY", vga, vga, 1e7 / at30, 1e7 / at30);
     EXPECT_EQ(config.refs, 1u);
 }
 

@@ -77,6 +77,13 @@ const OfferCase offerCases[] = {
       "OpenCV took 640x480 at 12.5 fps; the camera also offers a faster rate at 640x480, 30 "
       "fps in YUY2 (set CAP_PROP_FPS to 30 and CAP_PROP_FOURCC to YUY2)" +
           askBeforeReading}},
+    {"AFormatWithoutAFourCharacterCodeIsNotAskedForByOne",
+     {offer("RGB24", "", {320, 180}, {3840, 2160}, 1, 1)},
+     {"", vga, 4.87},
+     {"the camera offers RGB24: 320x180 to 3840x2160, up to 1 fps at 3840x2160, 1 fps at 640x480",
+      "OpenCV took 640x480 at 4.87 fps; the camera also offers a larger picture, 3840x2160 in "
+      "RGB24 at up to 1 fps (set CAP_PROP_FRAME_WIDTH to 3840, CAP_PROP_FRAME_HEIGHT to 2160)" +
+          askBeforeReading}},
     {"NothingToldNothingSaid", {}, {"YUYV", vga, 25}, {}},
 };
 

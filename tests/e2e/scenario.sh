@@ -5,7 +5,7 @@
 # tool's standard error must match; after a leading '!', one that no line may match.
 # Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in, NAME.out, NAME.err lie beside this script)
 # A Windows tool (TOOL ends in .exe) runs under wine, in the prefix named by
-# WEBCAM_CHECK_WINEPREFIX; its line ends are compared without the carriage returns.
+# WEBCAM_CHECK_WINEPREFIX; its lines are compared without their carriage returns.
 # Exit status 77 means skipped: no VM harness here, or not root.
 set -euo pipefail
 vcam=$1 tool=$2 name=$3
@@ -62,13 +62,14 @@ echo "--- the tool ran $(awk '$1 == "cmd_start" { s = $2 } $1 == "cmd_end" { e =
 echo "--- exit status $status (harness results in $out)"
 [ "$status" = 0 ] || { echo "FAIL: exit status $status, expected 0"; exit 1; }
 tr -d '\r' < "$out/stdout" > "$out/stdout.lf"
+tr -d '\r' < "$out/stderr" > "$out/stderr.lf"
 diff -u "$here/$name.out" "$out/stdout.lf" || { echo "FAIL: standard output differs"; exit 1; }
 if [ -f "$here/$name.err" ]; then
     while IFS= read -r pattern; do
         case $pattern in
-            !*) ! grep -qE "${pattern#!}" "$out/stderr" ||
+            !*) ! grep -qE "${pattern#!}" "$out/stderr.lf" ||
                     { echo "FAIL: a line of standard error matches: ${pattern#!}"; exit 1; } ;;
-            *) grep -qE "$pattern" "$out/stderr" ||
+            *) grep -qE "$pattern" "$out/stderr.lf" ||
                     { echo "FAIL: no line of standard error matches: $pattern"; exit 1; } ;;
         esac
     done < "$here/$name.err"
