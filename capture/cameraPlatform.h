@@ -14,10 +14,6 @@ int cameraApi();
 // Whether a preview window can be shown here without the window library ending the process.
 bool previewPossible();
 
-// Why camera `deviceIndex` could not be opened, in the user's terms and with the remedy;
-// empty when the platform cannot tell.
-std::string whyNotOpened(int deviceIndex);
-
 // Releases the device; false when its driver did not let go in reasonable time, in which
 // case the release goes on in the background, sharing `capture`.
 bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture);

@@ -8,7 +8,6 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "diagnosis/openFailureV4l2.h"
 
 int cameraApi() { return cv::CAP_V4L2; }
 
@@ -23,10 +22,6 @@ bool previewPossible() {
     const bool reachable = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return reachable;
-}
-
-std::string whyNotOpened(int deviceIndex) {
-    return explainOpenFailure("/", deviceIndex, probeNode);
 }
 
 // Releasing a V4L2 device unmaps its buffers and closes it: nothing there waits.

@@ -37,9 +37,6 @@ int cameraApi() { return cv::CAP_DSHOW; }
 // which the trial survives, so the window is always worth trying.
 bool previewPossible() { return true; }
 
-// DirectShow does not say why a device would not start.
-std::string whyNotOpened(int) { return {}; }
-
 bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
     static const bool exitHookInstalled = std::atexit(endBeforeTheLibraryWaits) == 0;
     (void)exitHookInstalled;

@@ -15,6 +15,7 @@
 #include "capture/cameraPlatform.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
 
 namespace {
@@ -34,6 +35,14 @@ void outlive(std::ostream& err, Call call) {
     } catch (const std::exception& error) {
         writeDiagnostic(err, error.what());
     }
+}
+
+// Writes the reason `why` finds, if it finds one.
+void tellWhy(std::ostream& err, const std::function<std::string()>& why) {
+    outlive(err, [&] {
+        const std::string reason = why();
+        if (!reason.empty()) writeDiagnostic(err, reason);
+    });
 }
 
 // Creates the preview window; false when the window library cannot show one here.
@@ -139,16 +148,15 @@ void runCaptureTrial(int deviceIndex) {
     const auto capture = std::make_shared<cv::VideoCapture>();
     bool opened = false;
     outlive(std::cerr, [&] { opened = capture->open(deviceIndex, cameraApi()); });
-    if (!opened) {
-        const std::string reason = whyNotOpened(deviceIndex);
-        if (!reason.empty()) writeDiagnostic(std::cerr, reason);
-    }
-    runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr,
-                      [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); });
+    if (!opened) tellWhy(std::cerr, [deviceIndex] { return whyNotOpened(deviceIndex); });
+    CameraQuestions ask;
+    ask.whyNoFrame = [deviceIndex] { return whyNotOpened(deviceIndex); };
+    ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
+    runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr, ask);
 }
 
 void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
-                       std::ostream& out, std::ostream& err, const OfferQuestion& askOffers) {
+                       std::ostream& out, std::ostream& err, const CameraQuestions& ask) {
     bool opened = false;
     outlive(err, [&] { opened = capture->isOpened(); });
     if (!opened) {
@@ -179,15 +187,16 @@ void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool pr
         }
     });
 
+    // The camera is asked again only once OpenCV has let go of it.
+    if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(err, ask.whyNoFrame);
     if (frameCount > 0) {
         writeDiagnostic(err, describeFramesRead(frameCount, picture.size.width, picture.size.height,
                                                 elapsedSeconds, backendName()));
         for (const std::string& line : judgePicture(picture)) writeDiagnostic(err, line);
     }
-    // The camera is asked again only once OpenCV has let go of it.
-    if (released && askOffers) {
+    if (frameCount > 0 && released && ask.offers) {
         outlive(err, [&] {
-            for (const std::string& line : describeOffers(askOffers(taken.size), taken)) {
+            for (const std::string& line : describeOffers(ask.offers(taken.size), taken)) {
                 writeDiagnostic(err, line);
             }
         });

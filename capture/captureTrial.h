@@ -17,15 +17,19 @@ class VideoCapture;
 // why the camera failed, and what was read, go to standard error.
 void runCaptureTrial(int deviceIndex);
 
-// What the camera offers, asked once it has been released, given the size OpenCV took.
-using OfferQuestion = std::function<std::vector<FormatOffer>(cv::Size taken)>;
+// What the trial asks about the camera once OpenCV has let go of it; a question left empty
+// is not asked.
+struct CameraQuestions {
+    std::function<std::string()> whyNoFrame;  // asked when the first read failed
+    std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
+};
 
 // The trial on a capture that has been constructed already. Shows the frames in the
 // window "Preview" when `previewWanted` and the window can be created; otherwise makes no
 // further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`,
-// among them what `askOffers` (when given) finds the camera offers.
+// among them the answers to `ask`.
 void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
-                       std::ostream& out, std::ostream& err, const OfferQuestion& askOffers = {});
+                       std::ostream& out, std::ostream& err, const CameraQuestions& ask = {});
 
 // What a trial read: "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2".
 std::string describeFramesRead(int frameCount, int width, int height, double seconds,

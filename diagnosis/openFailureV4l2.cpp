@@ -145,6 +145,8 @@ std::string inUse(const fs::path& root, int index) {
 
 }  // namespace
 
+std::string whyNotOpened(int deviceIndex) { return explainOpenFailure("/", deviceIndex, probeNode); }
+
 int probeNode(const fs::path& node, v4l2_capability* caps) {
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "diagnosis/openFailure.h"
+
 // Tries on a node what OpenCV's V4L2 back end tries: open it for reading and writing,
 // query it, and for a capture node set its current format again. Returns 0 or the errno
 // of the first step that failed; fills `caps` once the node has answered the query.

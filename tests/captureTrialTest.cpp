@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
@@ -176,11 +177,14 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
     std::ostringstream err;
     bool releasedWhenAsked = false;
     cv::Size askedFor;
-    runCaptureTrialOn(camera, false, out, err, [&](cv::Size taken) {
+    CameraQuestions ask;
+    ask.offers = [&](cv::Size taken) {
         releasedWhenAsked = camera->released;
         askedFor = taken;
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
-    });
+    };
+    ask.whyNoFrame = [] { return std::string("not asked: frames came"); };
+    runCaptureTrialOn(camera, false, out, err, ask);
     EXPECT_TRUE(releasedWhenAsked);
     EXPECT_EQ(askedFor, cv::Size(64, 48));
     EXPECT_EQ(out.str(), opened + headless + notReadable);
@@ -196,6 +200,36 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
                              "the camera also offers a larger picture, .*\n"));
 }
 
+TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const bool releases : {true, false}) {
+        auto camera = std::make_shared<ScriptedCamera>(failingAt(1, Read::Empty));
+        camera->throwOnRelease = !releases;
+        std::ostringstream out;
+        std::ostringstream err;
+        bool releasedWhenAsked = false;
+        bool asked = false;
+        CameraQuestions ask;
+        ask.whyNoFrame = [&] {
+            asked = true;
+            releasedWhenAsked = camera->released;
+            return std::string("the pipeline is not set up");
+        };
+        ask.offers = [](cv::Size) -> std::vector<FormatOffer> { throw std::logic_error("no"); };
+        runCaptureTrialOn(camera, false, out, err, ask);
+        EXPECT_EQ(out.str(), opened + headless + notReadable);
+        if (releases) {
+            EXPECT_TRUE(releasedWhenAsked);
+            EXPECT_THAT(err.str(), testing::MatchesRegex(
+                                       "webcam-check: no frame came from the camera: the first "
+                                       "read failed " AFTER
+                                       "webcam-check: the pipeline is not set up\n"));
+        } else {
+            EXPECT_FALSE(asked) << "a camera its driver still holds is not tried again";
+        }
+    }
+}
+
 TEST(TrialOffers, ACameraItsDriverStillHoldsIsNotAskedAgain) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
@@ -203,10 +237,12 @@ TEST(TrialOffers, ACameraItsDriverStillHoldsIsNotAskedAgain) {
     std::ostringstream out;
     std::ostringstream err;
     bool asked = false;
-    runCaptureTrialOn(camera, false, out, err, [&](cv::Size) {
+    CameraQuestions ask;
+    ask.offers = [&](cv::Size) {
         asked = true;
         return std::vector<FormatOffer>{};
-    });
+    };
+    runCaptureTrialOn(camera, false, out, err, ask);
     EXPECT_FALSE(asked);
     EXPECT_EQ(out.str(), opened + headless + compatible);
 }

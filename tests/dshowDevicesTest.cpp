@@ -1,11 +1,12 @@
 // The DirectShow device walk against fake COM objects that count their references.
-#include "devices/dshowDevices.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "devices/dshowDevices.h"
+#include "tests/fakeCom.h"
 
 namespace {
 
@@ -17,24 +18,9 @@ struct DeviceSpec {
     std::wstring text;
 };
 
-// The reference count every fake starts with: the test's own reference.
-class Counted {
-public:
-    ULONG add() { return ++refs; }
-    ULONG drop() { return --refs; }
-    ULONG refs = 1;
-};
-
-class FakePropertyBag : public IPropertyBag {
+class FakePropertyBag : public Fake<IPropertyBag> {
 public:
     explicit FakePropertyBag(DeviceSpec spec) : spec_(std::move(spec)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return count.add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return count.drop(); }
 
     HRESULT STDMETHODCALLTYPE Read(LPCOLESTR property, VARIANT* value, IErrorLog*) override {
         if (std::wstring(property) != L"FriendlyName" || spec_.kind == Name::Unreadable) {
@@ -51,22 +37,14 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
 
-    Counted count;
-
 private:
     DeviceSpec spec_;
 };
 
-class FakeMoniker : public IMoniker {
+// A device whose name is read through its property bag.
+class NamedDevice : public FakeMoniker {
 public:
-    explicit FakeMoniker(const DeviceSpec& spec) : spec_(spec), bag(spec) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return count.add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return count.drop(); }
+    explicit NamedDevice(const DeviceSpec& spec) : bag(spec), spec_(spec) {}
 
     HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx*, IMoniker*, REFIID iid,
                                             void** object) override {
@@ -77,66 +55,18 @@ public:
         return S_OK;
     }
 
-    // The rest of IMoniker plays no part in the walk.
-    HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE IsDirty() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Load(IStream*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Save(IStream*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx*, IMoniker*, REFIID, void**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Reduce(IBindCtx*, DWORD, IMoniker**, IMoniker**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ComposeWith(IMoniker*, BOOL, IMoniker**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Enum(BOOL, IEnumMoniker**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE IsEqual(IMoniker*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Hash(DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx*, IMoniker*, IMoniker*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Inverse(IMoniker**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CommonPrefixWith(IMoniker*, IMoniker**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE RelativePathTo(IMoniker*, IMoniker**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG*,
-                                               IMoniker**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD*) override { return E_NOTIMPL; }
-
-    Counted count;
+    FakePropertyBag bag;
 
 private:
     DeviceSpec spec_;
-
-public:
-    FakePropertyBag bag;
 };
 
 // Hands out the devices in order; with `failAt`, that call of Next fails instead.
-class FakeDevices : public IEnumMoniker {
+class FakeDevices : public Fake<IEnumMoniker> {
 public:
     FakeDevices(const std::vector<DeviceSpec>& specs, int failAt = -1) : failAt_(failAt) {
-        for (const DeviceSpec& spec : specs) devices.push_back(std::make_unique<FakeMoniker>(spec));
+        for (const DeviceSpec& spec : specs) devices.push_back(std::make_unique<NamedDevice>(spec));
     }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return count.add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return count.drop(); }
 
     HRESULT STDMETHODCALLTYPE Next(ULONG wanted, IMoniker** device, ULONG* fetched) override {
         ++calls;
@@ -153,15 +83,14 @@ public:
 
     // Every reference the walk obtained has been given back.
     void expectAllReleased() const {
-        EXPECT_EQ(count.refs, 1u);
+        EXPECT_EQ(refs, 1u);
         for (std::size_t i = 0; i < devices.size(); ++i) {
-            EXPECT_EQ(devices[i]->count.refs, 1u) << "moniker " << i;
-            EXPECT_EQ(devices[i]->bag.count.refs, 1u) << "property bag " << i;
+            EXPECT_EQ(devices[i]->refs, 1u) << "moniker " << i;
+            EXPECT_EQ(devices[i]->bag.refs, 1u) << "property bag " << i;
         }
     }
 
-    std::vector<std::unique_ptr<FakeMoniker>> devices;
-    Counted count;
+    std::vector<std::unique_ptr<NamedDevice>> devices;
     int calls = 0;
 
 private:
@@ -190,8 +119,11 @@ TEST(DirectShowWalk, NoDevices) {
 }
 
 TEST(DirectShowWalk, UnreadableNamesTakeTheFallbackAtTheirOwnPosition) {
-    FakeDevices devices({named(L"First"), {Name::NoStorage, L""}, {Name::Unreadable, L""},
-                         {Name::NotAString, L""}, named(L"Fifth")});
+    FakeDevices devices({named(L"First"),
+                         {Name::NoStorage, L""},
+                         {Name::Unreadable, L""},
+                         {Name::NotAString, L""},
+                         named(L"Fifth")});
     EXPECT_EQ(walk(devices), (DeviceList{"First", "Device 1", "Device 2", "Device 3", "Fifth"}));
 }
 
