@@ -31,7 +31,7 @@ case $name in
     black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
-    camera-in-use)
+    camera-in-use | wine-camera-in-use)
         options=(--pre 'v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 & sleep 2') ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
