@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "devices/v4l2Devices.h"
+#include "diagnosis/mediaPipelineV4l2.h"
 
 namespace fs = std::filesystem;
 
@@ -145,7 +146,11 @@ std::string inUse(const fs::path& root, int index) {
 
 }  // namespace
 
-std::string whyNotOpened(int deviceIndex) { return explainOpenFailure("/", deviceIndex, probeNode); }
+std::string whyNotOpened(int deviceIndex) {
+    const std::string reason = explainOpenFailure("/", deviceIndex, probeNode);
+    if (!reason.empty()) return reason;
+    return explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
+}
 
 int probeNode(const fs::path& node, v4l2_capability* caps) {
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

@@ -28,6 +28,7 @@ options=()
 case $name in
     preview | wine-preview) options=(--screenshot-window Preview) ;;   # implies an X display
     no-camera) options=(--no-vivid) ;;
+    media-controller) options=(--no-vivid --vimc) ;;   # vimc's pipeline, left as it loads
     black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;

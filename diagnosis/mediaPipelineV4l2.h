@@ -1,0 +1,28 @@
+// Capture nodes of a camera pipeline that the media controller sets up (MIPI cameras behind
+// an image processing unit, single-board computers): why OpenCV's V4L2 back end gets nothing.
+#pragma once
+
+#include <linux/media.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "diagnosis/openFailureV4l2.h"
+
+// Asks a media device node who it is; false when it cannot be asked.
+using MediaProbe = std::function<bool(const std::filesystem::path& node, media_device_info* info)>;
+
+// Starts a capture node streaming as OpenCV's back end does (buffers requested and queued,
+// then VIDIOC_STREAMON) and stops it again: 0, or the errno of the first step that failed.
+using StreamProbe = std::function<int(const std::filesystem::path& node)>;
+
+bool probeMediaDevice(const std::filesystem::path& node, media_device_info* info);
+int probeStreaming(const std::filesystem::path& node);
+
+// For a capture node whose input the media controller chooses (V4L2_CAP_IO_MC): the node,
+// its media device, why OpenCV's V4L2 back end cannot read it, and what drives such cameras.
+// Empty for any other node. Media devices are looked up as `root`/dev/mediaN.
+std::string explainMediaPipeline(const std::filesystem::path& root, int index,
+                                 const NodeProbe& probeNode, const MediaProbe& probeMedia,
+                                 const StreamProbe& probeStream);
