@@ -37,11 +37,10 @@ void outlive(std::ostream& err, Call call) {
     }
 }
 
-// Writes the reason `why` finds, if it finds one.
-void tellWhy(std::ostream& err, const std::function<std::string()>& why) {
+// Writes the reasons `why` finds.
+void tellWhy(std::ostream& err, const std::function<std::vector<std::string>()>& why) {
     outlive(err, [&] {
-        const std::string reason = why();
-        if (!reason.empty()) writeDiagnostic(err, reason);
+        for (const std::string& reason : why()) writeDiagnostic(err, reason);
     });
 }
 

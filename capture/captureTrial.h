@@ -20,7 +20,7 @@ void runCaptureTrial(int deviceIndex);
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
 // is not asked.
 struct CameraQuestions {
-    std::function<std::string()> whyNoFrame;  // asked when the first read failed
+    std::function<std::vector<std::string>()> whyNoFrame;  // asked when the first read failed
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
 };
 

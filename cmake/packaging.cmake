@@ -18,6 +18,8 @@ endif()
 
 include(GNUInstallDirs)
 install(TARGETS webcam-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tool finds its libcamera helper in ../lib/webcam-check, seen from its own folder.
+install(TARGETS webcam-check-libcamera RUNTIME DESTINATION lib/webcam-check)
 
 # Debian keeps manual pages and changelogs compressed, without a time stamp.
 foreach(doc webcam-check.1 changelog)
@@ -44,6 +46,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the libraries the binary really links (the OpenCV runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What reads the cameras of media-controller pipelines (libcamera) into OpenCV.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-libcamera, libcamera-ipa, gstreamer1.0-plugins-base")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

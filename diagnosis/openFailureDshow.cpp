@@ -150,7 +150,7 @@ std::string systemErrorText(HRESULT result) {
     return words;
 }
 
-std::string whyNotOpened(int deviceIndex) {
+std::vector<std::string> whyNotOpened(int deviceIndex) {
     auto answer = std::make_shared<std::promise<std::string>>();
     std::future<std::string> told = answer->get_future();
     // COM on a thread of its own, as the device walk has it; a driver that never answers
@@ -171,9 +171,11 @@ std::string whyNotOpened(int deviceIndex) {
         answer->set_value(reason);
     }).detach();
     if (told.wait_for(probeWait) == std::future_status::timeout) {
-        return "trying camera " + std::to_string(deviceIndex) +
-               " on its own through DirectShow did not finish within 10 s: its driver does not "
-               "answer; unplug the camera and plug it in again, or restart the machine";
+        return {"trying camera " + std::to_string(deviceIndex) +
+                " on its own through DirectShow did not finish within 10 s: its driver does not "
+                "answer; unplug the camera and plug it in again, or restart the machine"};
     }
-    return told.get();
+    const std::string reason = told.get();
+    if (reason.empty()) return {};
+    return {reason};
 }

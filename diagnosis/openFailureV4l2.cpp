@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "devices/v4l2Devices.h"
+#include "diagnosis/libcameraAttempt.h"
 #include "diagnosis/mediaPipelineV4l2.h"
 
 namespace fs = std::filesystem;
@@ -146,10 +147,18 @@ std::string inUse(const fs::path& root, int index) {
 
 }  // namespace
 
-std::string whyNotOpened(int deviceIndex) {
+std::vector<std::string> whyNotOpened(int deviceIndex) {
     const std::string reason = explainOpenFailure("/", deviceIndex, probeNode);
-    if (!reason.empty()) return reason;
-    return explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
+    if (!reason.empty()) return {reason};
+    const std::string pipeline =
+        explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
+    if (pipeline.empty()) return {};
+    // Such a camera may still be read, through libcamera: try it, and say how.
+    std::vector<std::string> lines{pipeline};
+    v4l2_capability caps{};
+    probeNode(nodePath("/", deviceIndex), &caps);
+    for (const std::string& line : tryLibcamera(busInfo(caps))) lines.push_back(line);
+    return lines;
 }
 
 int probeNode(const fs::path& node, v4l2_capability* caps) {

@@ -6,10 +6,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=$1
 shift
-tools=(cmake g++ make pkg-config libopencv-dev libxcb1-dev)
+tools=(cmake g++ make pkg-config libopencv-dev libxcb1-dev libgstreamer1.0-dev
+       libcamera-dev)
 case " $* " in
     *" -DBUILD_TESTING=OFF "*) ;;
-    *) tools+=(libgtest-dev dpkg-dev file man-db lintian) ;;   # the tests and the package check
+    # the tests, the package check, and what reads libcamera's cameras in the VM scenarios
+    *) tools+=(libgtest-dev dpkg-dev file man-db lintian gstreamer1.0-libcamera libcamera-ipa
+               gstreamer1.0-plugins-base) ;;
 esac
 scripts/install-packages.sh "${tools[@]}"
 cmake -S . -B "$build" -DWARNINGS_AS_ERRORS=ON "$@" >&2

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <functional>
-#include <stdexcept>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "capture/captureTrial.h"
@@ -183,7 +183,7 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
         askedFor = taken;
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
     };
-    ask.whyNoFrame = [] { return std::string("not asked: frames came"); };
+    ask.whyNoFrame = [] { return std::vector<std::string>{"not asked: frames came"}; };
     runCaptureTrialOn(camera, false, out, err, ask);
     EXPECT_TRUE(releasedWhenAsked);
     EXPECT_EQ(askedFor, cv::Size(64, 48));
@@ -213,17 +213,18 @@ TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
         ask.whyNoFrame = [&] {
             asked = true;
             releasedWhenAsked = camera->released;
-            return std::string("the pipeline is not set up");
+            return std::vector<std::string>{"the pipeline is not set up", "and how to read it"};
         };
         ask.offers = [](cv::Size) -> std::vector<FormatOffer> { throw std::logic_error("no"); };
         runCaptureTrialOn(camera, false, out, err, ask);
         EXPECT_EQ(out.str(), opened + headless + notReadable);
         if (releases) {
             EXPECT_TRUE(releasedWhenAsked);
-            EXPECT_THAT(err.str(), testing::MatchesRegex(
-                                       "webcam-check: no frame came from the camera: the first "
-                                       "read failed " AFTER
-                                       "webcam-check: the pipeline is not set up\n"));
+            EXPECT_THAT(err.str(),
+                        testing::MatchesRegex(
+                            "webcam-check: no frame came from the camera: the first "
+                            "read failed " AFTER "webcam-check: the pipeline is not set up\n"
+                            "webcam-check: and how to read it\n"));
         } else {
             EXPECT_FALSE(asked) << "a camera its driver still holds is not tried again";
         }

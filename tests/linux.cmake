@@ -1,13 +1,13 @@
 # The tests of the Linux build: unit tests, then the tool against a virtual camera.
 target_sources(unit-tests PRIVATE cameraFormatsV4l2Test.cpp captureTrialTest.cpp
-                                  mediaPipelineV4l2Test.cpp openFailureV4l2Test.cpp
+                                  libcameraAttemptTest.cpp mediaPipelineV4l2Test.cpp openFailureV4l2Test.cpp
                                   v4l2DevicesTest.cpp)
 # The preview tests open real windows on Qt's display-less platform.
 gtest_discover_tests(unit-tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS unit)
 
 # The built tool, unchanged, against the kernel's virtual camera in a VM.
 add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon-error no-permission
-                 camera-in-use media-controller)
+                 camera-in-use media-controller libcamera)
 
 # The Debian package made from this tree, installed into a temporary root.
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})

@@ -21,6 +21,9 @@ if underTmp "$vcam" || underTmp "$tool"; then
     trap 'chmod -R u+w "$stage"; rm -rf "$stage"' EXIT
     cp -r "$(dirname "$vcam")" "$stage/vcam"
     cp "$tool" "$stage/"
+    # The helper that tries libcamera's cameras lies beside the tool.
+    helper=$(dirname "$tool")/webcam-check-libcamera
+    [ ! -x "$helper" ] || cp "$helper" "$stage/"
     vcam=$stage/vcam/$(basename "$vcam") tool=$stage/$(basename "$tool")
 fi
 
@@ -29,6 +32,7 @@ case $name in
     preview | wine-preview) options=(--screenshot-window Preview) ;;   # implies an X display
     no-camera) options=(--no-vivid) ;;
     media-controller) options=(--no-vivid --vimc) ;;   # vimc's pipeline, left as it loads
+    libcamera) options=(--no-vivid --vimc --udev) ;;   # libcamera finds vimc through udev
     black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
