@@ -23,6 +23,12 @@ dpkg-deb -x "$deb" "$root"
 [ "$(dpkg-deb -c "$deb" | awk '$NF ~ /usr\/bin\/./' | wc -l)" = 1 ] ||
     fail "more than the tool in usr/bin"
 
+# The libcamera helper lies where the installed tool looks for it; what it reads with is
+# suggested.
+[ -x "$root/usr/lib/webcam-check/webcam-check-libcamera" ] || fail "no libcamera helper"
+grep -q 'gstreamer1.0-libcamera' <<<"$(dpkg-deb -f "$deb" Suggests)" ||
+    fail "gstreamer1.0-libcamera is not suggested"
+
 # The machine that builds has no camera: the tool says so and ends at the first Enter.
 status=0
 output=$(printf '\n' | "$root/usr/bin/webcam-check" 2>/dev/null) || status=$?
