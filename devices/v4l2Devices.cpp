@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -87,6 +88,15 @@ int askNode(int fd, unsigned long request, void* argument) {
         result = ::ioctl(fd, request, argument);
     } while (result < 0 && errno == EINTR);
     return result < 0 ? errno : 0;
+}
+
+std::string fieldText(const void* field, std::size_t size) {
+    const char* start = static_cast<const char*>(field);
+    return std::string(start, strnlen(start, size));
+}
+
+std::string busInfo(const v4l2_capability& caps) {
+    return fieldText(caps.bus_info, sizeof caps.bus_info);
 }
 
 __u32 nodeCapabilities(const v4l2_capability& caps) {

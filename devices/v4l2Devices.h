@@ -4,6 +4,7 @@
 #include <linux/videodev2.h>
 
 #include <filesystem>
+#include <string>
 
 #include "devices/DeviceList.h"
 
@@ -17,6 +18,12 @@ constexpr int highestCameraIndex = 99;
 
 // One request to an open V4L2 node, repeated when a signal interrupts it: 0 or the errno.
 int askNode(int fd, unsigned long request, void* argument);
+
+// The text of a fixed-size field of a kernel structure, up to its first zero byte.
+std::string fieldText(const void* field, std::size_t size);
+
+// The bus a node's device sits on ("platform:vimc", "usb-0000:00:14.0-1").
+std::string busInfo(const v4l2_capability& caps);
 
 // The capabilities of the node itself, where the driver tells them apart from the device's.
 __u32 nodeCapabilities(const v4l2_capability& caps);

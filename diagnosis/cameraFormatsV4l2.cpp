@@ -67,11 +67,6 @@ double bestRate(const NodeRequest& ask, __u32 format, cv::Size size) {
     return best;
 }
 
-std::string text(const __u8* characters, std::size_t size) {
-    const char* start = reinterpret_cast<const char*>(characters);
-    return std::string(start, strnlen(start, size));
-}
-
 }  // namespace
 
 std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken) {
@@ -96,7 +91,7 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
         }
         if (offer.largest.area() == 0) continue;  // the driver tells no size: nothing to say
         offer.fourcc = fourccText(format.pixelformat);
-        offer.description = text(format.description, sizeof format.description);
+        offer.description = fieldText(format.description, sizeof format.description);
         offer.fpsAtLargest = bestRate(ask, format.pixelformat, offer.largest);
         if (offers(sizes, taken)) offer.fpsAtTaken = bestRate(ask, format.pixelformat, taken);
         offered.push_back(offer);

@@ -17,16 +17,6 @@ namespace {
 // Media devices are numbered as video nodes are; a machine has a handful at most.
 constexpr int highestMediaIndex = 99;
 
-template <std::size_t size>
-std::string text(const char (&characters)[size]) {
-    return std::string(characters, strnlen(characters, size));
-}
-
-std::string busInfo(const v4l2_capability& caps) {
-    const char* start = reinterpret_cast<const char*>(caps.bus_info);
-    return std::string(start, strnlen(start, sizeof caps.bus_info));
-}
-
 // "/dev/media0, driver vimc, model VIMC MDEV" for the media device on `bus`; empty if none.
 std::string mediaDeviceOn(const fs::path& root, const std::string& bus, const MediaProbe& probe) {
     if (bus.empty()) return {};
@@ -35,9 +25,12 @@ std::string mediaDeviceOn(const fs::path& root, const std::string& bus, const Me
         std::error_code error;
         if (!fs::exists(root / "dev" / name, error)) continue;
         media_device_info info{};
-        if (!probe(root / "dev" / name, &info) || text(info.bus_info) != bus) continue;
-        std::string found = "/dev/" + name + ", driver " + text(info.driver);
-        const std::string model = text(info.model);
+        const bool onBus = probe(root / "dev" / name, &info) &&
+                           fieldText(info.bus_info, sizeof info.bus_info) == bus;
+        if (!onBus) continue;
+        const std::string found =
+            "/dev/" + name + ", driver " + fieldText(info.driver, sizeof info.driver);
+        const std::string model = fieldText(info.model, sizeof info.model);
         return model.empty() ? found : found + ", model " + model;
     }
     return {};

@@ -43,11 +43,6 @@ std::string nodeKind(const v4l2_capability& caps) {
     return "a node that does not capture video";
 }
 
-std::string busInfo(const v4l2_capability& caps) {
-    return std::string(reinterpret_cast<const char*>(caps.bus_info),
-                       strnlen(reinterpret_cast<const char*>(caps.bus_info), sizeof caps.bus_info));
-}
-
 // The list number of the node of the same device that captures video; -1 when there is none.
 int captureNodeOfSameDevice(const fs::path& root, int index, const v4l2_capability& caps,
                             const NodeProbe& probe) {
