@@ -8,7 +8,6 @@
 
 #include <opencv2/videoio.hpp>
 
-
 int cameraApi() { return cv::CAP_V4L2; }
 
 // Qt aborts the process when it cannot reach its display, so ask the X server first.
