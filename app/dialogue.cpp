@@ -6,18 +6,9 @@
 #include <limits>
 
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/sentences.h"
 
 namespace {
-
-DeviceList discoverDevices(const std::function<DeviceList()>& discover) {
-    try {
-        return discover();
-    } catch (const std::exception& error) {
-        // Nothing could be listed; the dialogue goes on as with no devices.
-        writeDiagnostic(std::cerr, error.what());
-        return {};
-    }
-}
 
 void writeListing(std::ostream& out, const DeviceList& devices) {
     out << "The following devices were found: " << std::endl;
@@ -63,6 +54,20 @@ std::optional<int> selectDevice(std::istream& in, std::ostream& out, int count) 
 
 }  // namespace
 
+DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ostream& err,
+                           Findings* findings) {
+    try {
+        return discover();
+    } catch (const std::exception& error) {
+        // Nothing could be listed; the tool goes on as with no devices.
+        Finding unlisted{"devices.not-listed"};
+        unlisted.facts["error"] = error.what();
+        writeFinding(err, unlisted);
+        if (findings != nullptr) findings->push_back(unlisted);
+        return {};
+    }
+}
+
 std::optional<int> parseDeviceNumber(const std::string& line) {
     try {
         return std::stoi(line, nullptr, 10);
@@ -73,7 +78,7 @@ std::optional<int> parseDeviceNumber(const std::string& line) {
 
 int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceList()>& discover,
                 const std::function<void(int)>& trial) {
-    const DeviceList devices = discoverDevices(discover);
+    const DeviceList devices = discoverDevices(discover, std::cerr);
     const int count = static_cast<int>(devices.size());
     if (count == 0) {
         out << "No compatible devices were found. Press Enter to exit." << std::endl;

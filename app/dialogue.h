@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devices/DeviceList.h"
+#include "diagnosis/finding.h"
 
 // Runs the whole dialogue on `in` and `out`; `discover` lists the devices and `trial`
 // tests the one chosen. Returns the exit status, which is always 0.
@@ -16,3 +17,8 @@ int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceL
 // The typed number: optional blanks, an optional sign, decimal digits, anything after.
 // Empty when there are no digits or the value does not fit in 32 bits.
 std::optional<int> parseDeviceNumber(const std::string& line);
+
+// The devices `discover` finds; none when it fails, which is told on `err` and kept in
+// `findings` when given.
+DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ostream& err,
+                           Findings* findings = nullptr);

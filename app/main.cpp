@@ -2,17 +2,28 @@
 #include <cstdlib>
 #include <iostream>
 #include <opencv2/core/utils/logger.hpp>
+#include <string>
+#include <vector>
 
+#include "app/arguments.h"
+#include "app/command.h"
 #include "app/dialogue.h"
+#include "capture/cameraPlatform.h"
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
 
-int main() {
+int main(int argc, char** argv) {
     // OpenCV warns of the failures that the tool explains itself, above its lines; a user
     // who set OPENCV_LOG_LEVEL keeps what they asked for.
     if (std::getenv("OPENCV_LOG_LEVEL") == nullptr) {
         cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     }
-    return runDialogue(std::cin, std::cout, listVideoDevices,
-                       [](int deviceIndex) { runCaptureTrial(deviceIndex); });
+    const Arguments arguments = parseArguments(std::vector<std::string>(argv, argv + argc));
+    if (arguments.command == Command::Dialogue) {
+        return leaveProcess(runDialogue(std::cin, std::cout, listVideoDevices, [](int deviceIndex) {
+            runCaptureTrial(deviceIndex, TrialOptions{}, std::cout, std::cerr);
+        }));
+    }
+    return leaveProcess(
+        runCommand(arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial));
 }

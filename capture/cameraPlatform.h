@@ -17,3 +17,10 @@ bool previewPossible();
 // Releases the device; false when its driver did not let go in reasonable time, in which
 // case the release goes on in the background, sharing `capture`.
 bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture);
+
+// "linux", "windows": the platform the tool was built for.
+const char* platformName();
+
+// Ends the process with `status` at once when a release is still under way (the library's own
+// clean-up at exit would wait for that device for ever); otherwise returns `status`.
+int leaveProcess(int status);

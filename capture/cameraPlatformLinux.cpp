@@ -28,3 +28,7 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
     capture->release();
     return true;
 }
+
+const char* platformName() { return "linux"; }
+
+int leaveProcess(int status) { return status; }

@@ -22,12 +22,6 @@ constexpr std::chrono::seconds releaseWait{5};
 // waits in it for a frame that never comes).
 std::atomic<int> releasesUnderway{0};
 
-// The library's own clean-up at exit would stop the same device again and wait for ever;
-// a process with nothing else to write ends before it (the exit status is always 0).
-void endBeforeTheLibraryWaits() {
-    if (releasesUnderway.load() > 0) std::_Exit(0);
-}
-
 }  // namespace
 
 // OpenCV tries Media Foundation first, which numbers the cameras its own way.
@@ -38,9 +32,6 @@ int cameraApi() { return cv::CAP_DSHOW; }
 bool previewPossible() { return true; }
 
 bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
-    static const bool exitHookInstalled = std::atexit(endBeforeTheLibraryWaits) == 0;
-    (void)exitHookInstalled;
-
     auto released = std::make_shared<std::promise<void>>();
     std::future<void> done = released->get_future();
     ++releasesUnderway;
@@ -59,4 +50,12 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
     if (done.wait_for(releaseWait) == std::future_status::timeout) return false;
     done.get();  // what the release raised, the caller's to report
     return true;
+}
+
+const char* platformName() { return "windows"; }
+
+int leaveProcess(int status) {
+    // Everything the tool writes is flushed line by line; nothing is lost by ending here.
+    if (releasesUnderway.load() > 0) std::_Exit(status);
+    return status;
 }

@@ -2,7 +2,6 @@
 #include "capture/captureTrial.h"
 
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -14,7 +13,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "diagnosis/cameraFormats.h"
-#include "diagnosis/diagnostic.h"
+#include "diagnosis/sentences.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
 
@@ -26,68 +25,70 @@ constexpr int trialLength = 60;
 constexpr int waitAfterFrameMs = 30;
 const char* const windowName = "Preview";
 
+// Tells `finding` on `err` at once, and keeps it for the outcome.
+void tell(TrialOutcome& outcome, std::ostream& err, Finding finding) {
+    writeFinding(err, finding);
+    outcome.findings.push_back(std::move(finding));
+}
+
+Finding withError(const char* id, const std::exception& error) {
+    Finding finding{id};
+    finding.facts["error"] = error.what();
+    return finding;
+}
+
 // Runs a library call that the trial outlives when it fails. Nothing else reports
 // such a failure, so it is told on `err`; standard output stays the dialogue's.
 template <typename Call>
-void outlive(std::ostream& err, Call call) {
+void outlive(TrialOutcome& outcome, std::ostream& err, Call call) {
     try {
         call();
     } catch (const std::exception& error) {
-        writeDiagnostic(err, error.what());
+        tell(outcome, err, withError("trial.library-error", error));
     }
 }
 
-// Writes the reasons `why` finds.
-void tellWhy(std::ostream& err, const std::function<std::vector<std::string>()>& why) {
-    outlive(err, [&] {
-        for (const std::string& reason : why()) writeDiagnostic(err, reason);
+// Tells what `why` finds.
+void tellWhy(TrialOutcome& outcome, std::ostream& err, const std::function<Findings()>& why) {
+    outlive(outcome, err, [&] {
+        for (Finding& reason : why()) tell(outcome, err, std::move(reason));
     });
 }
 
 // Creates the preview window; false when the window library cannot show one here.
-bool createPreviewWindow(std::ostream& err) {
+bool createPreviewWindow(TrialOutcome& outcome, std::ostream& err) {
     try {
         cv::namedWindow(windowName, cv::WINDOW_AUTOSIZE);
         return true;
     } catch (const cv::Exception& error) {
-        writeDiagnostic(err,
-                        std::string("the preview window could not be created: ") + error.what());
+        tell(outcome, err, withError("preview.no-window", error));
         return false;
     }
 }
 
-std::string seconds(Clock::duration elapsed) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(elapsed).count());
-    return text;
-}
-
-std::string frames(int count) {
-    return std::to_string(count) + (count == 1 ? " frame" : " frames");
-}
-
 // Why read `frameCount + 1` gave no frame, after `elapsed`.
-std::string failedReadReason(int frameCount, Clock::duration elapsed) {
-    if (frameCount == 0) {
-        return "no frame came from the camera: the first read failed after " + seconds(elapsed);
-    }
-    return "the camera stopped after " + frames(frameCount) + ": read " +
-           std::to_string(frameCount + 1) + " failed after " + seconds(elapsed);
+Finding failedRead(int frameCount, Clock::duration elapsed) {
+    Finding finding{"trial.read-failed"};
+    finding.facts["frames"] = frameCount;
+    finding.facts["read"] = frameCount + 1;
+    finding.facts["seconds"] = std::chrono::duration<double>(elapsed).count();
+    return finding;
 }
 
 // Reads until a frame is unusable, a pass throws, or the trial length is reached, and
 // tells on `err` why it stopped early. A frame counts only when the library says it
 // delivered one: some back ends hand out their last buffer again, full size, when no new
-// frame came. Every frame counted goes into `picture`.
+// frame came. Every frame counted goes into `picture`; the last one stays in
+// `outcome.lastFrame`.
 int readFrames(cv::VideoCapture& capture, bool showPreview, PictureTally& picture,
-               std::ostream& err) {
+               TrialOutcome& outcome, std::ostream& err) {
     cv::Mat frame;
     int frameCount = 0;
     while (frameCount < trialLength) {
         const Clock::time_point start = Clock::now();
         try {
             if (!capture.grab() || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0) {
-                writeDiagnostic(err, failedReadReason(frameCount, Clock::now() - start));
+                tell(outcome, err, failedRead(frameCount, Clock::now() - start));
                 break;
             }
             if (showPreview) {
@@ -96,13 +97,18 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, PictureTally& pictur
             }
             tallyFrame(picture, frame);
             ++frameCount;
+            // The next read goes into the buffer before; a failed one leaves this one whole.
+            cv::swap(frame, outcome.lastFrame);
         } catch (const std::exception& error) {
             // A failing pass is an unreadable camera, as an empty frame is.
-            writeDiagnostic(err, "OpenCV raised an error on read " +
-                                     std::to_string(frameCount + 1) + ": " + error.what());
+            Finding raised = withError("trial.opencv-error", error);
+            raised.facts["read"] = frameCount + 1;
+            tell(outcome, err, raised);
             break;
         } catch (...) {
-            writeDiagnostic(err, "an unknown error ended read " + std::to_string(frameCount + 1));
+            Finding unknown{"trial.unknown-error"};
+            unknown.facts["read"] = frameCount + 1;
+            tell(outcome, err, unknown);
             break;
         }
     }
@@ -142,73 +148,85 @@ void writeVerdict(std::ostream& out, bool compatible) {
 
 }  // namespace
 
-void runCaptureTrial(int deviceIndex) {
-    const bool previewWanted = previewPossible();
+TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::ostream& out,
+                             std::ostream& err) {
+    TrialOptions platform = options;
+    platform.previewWanted = options.previewWanted && previewPossible();
     const auto capture = std::make_shared<cv::VideoCapture>();
-    bool opened = false;
-    outlive(std::cerr, [&] { opened = capture->open(deviceIndex, cameraApi()); });
-    if (!opened) tellWhy(std::cerr, [deviceIndex] { return whyNotOpened(deviceIndex); });
+    TrialOutcome failedOpening;
+    outlive(failedOpening, err, [&] { capture->open(deviceIndex, cameraApi()); });
     CameraQuestions ask;
+    ask.whyNotOpened = [deviceIndex] { return whyNotOpened(deviceIndex); };
     ask.whyNoFrame = [deviceIndex] { return whyNotOpened(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
-    runCaptureTrialOn(capture, previewWanted, std::cout, std::cerr, ask);
+    TrialOutcome outcome = runCaptureTrialOn(capture, platform, out, err, ask);
+    outcome.findings.insert(outcome.findings.begin(), failedOpening.findings.begin(),
+                            failedOpening.findings.end());
+    return outcome;
 }
 
-void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
-                       std::ostream& out, std::ostream& err, const CameraQuestions& ask) {
-    bool opened = false;
-    outlive(err, [&] { opened = capture->isOpened(); });
-    if (!opened) {
-        out << "Device could not be opened. Press Enter to exit." << std::endl;
-        return;
+TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
+                               const TrialOptions& options, std::ostream& out, std::ostream& err,
+                               const CameraQuestions& ask) {
+    TrialOutcome outcome;
+    outcome.backend = backendName();
+    outlive(outcome, err, [&] { outcome.opened = capture->isOpened(); });
+    const char* const invitation = options.invitesEnter ? " Press Enter to exit." : "";
+    if (!outcome.opened) {
+        if (ask.whyNotOpened) tellWhy(outcome, err, ask.whyNotOpened);
+        out << "Device could not be opened." << invitation << std::endl;
+        return outcome;
     }
     out << "Device succesfully opened!" << std::endl;
     out << "Attempting to read image data..." << std::endl;
     out << std::endl;
 
-    const bool showPreview = previewWanted && createPreviewWindow(err);
+    const bool showPreview = options.previewWanted && createPreviewWindow(outcome, err);
     if (!showPreview) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }
     PictureTally picture;
     const Clock::time_point start = Clock::now();
-    const int frameCount = readFrames(*capture, showPreview, picture, err);
-    const Clock::duration elapsed = Clock::now() - start;
-    const double elapsedSeconds = std::chrono::duration<double>(elapsed).count();
-    if (showPreview) outlive(err, [] { cv::destroyAllWindows(); });
-    TakenFormat taken;
-    outlive(err, [&] { taken = takenFormat(*capture, picture.size, frameCount, elapsedSeconds); });
+    const int frameCount = readFrames(*capture, showPreview, picture, outcome, err);
+    const double elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.framesRead = frameCount;
+    outcome.compatible = frameCount == trialLength;
+    if (showPreview) outlive(outcome, err, [] { cv::destroyAllWindows(); });
+    outlive(outcome, err, [&] {
+        outcome.taken = takenFormat(*capture, picture.size, frameCount, elapsedSeconds);
+    });
     bool released = false;
-    outlive(err, [&] {
+    outlive(outcome, err, [&] {
         released = releaseCamera(capture);
-        if (!released) {
-            writeDiagnostic(err, "the camera driver still holds the device: going on without it");
-        }
+        if (!released) tell(outcome, err, Finding{"trial.device-held"});
     });
 
     // The camera is asked again only once OpenCV has let go of it.
-    if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(err, ask.whyNoFrame);
+    if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
     if (frameCount > 0) {
-        writeDiagnostic(err, describeFramesRead(frameCount, picture.size.width, picture.size.height,
-                                                elapsedSeconds, backendName()));
-        for (const std::string& line : judgePicture(picture)) writeDiagnostic(err, line);
+        tell(outcome, err, framesReadFinding(frameCount, picture.size, elapsedSeconds, outcome.backend));
+        for (Finding& finding : judgePicture(picture)) tell(outcome, err, std::move(finding));
     }
     if (frameCount > 0 && released && ask.offers) {
-        outlive(err, [&] {
-            for (const std::string& line : describeOffers(ask.offers(taken.size), taken)) {
-                writeDiagnostic(err, line);
+        outlive(outcome, err, [&] {
+            outcome.offers = ask.offers(outcome.taken.size);
+            for (Finding& finding : describeOffers(outcome.offers, outcome.taken)) {
+                tell(outcome, err, std::move(finding));
             }
         });
     }
-    writeVerdict(out, frameCount == trialLength);
-    out << "Press Enter to exit." << std::endl;
+    writeVerdict(out, outcome.compatible);
+    if (options.invitesEnter) out << "Press Enter to exit." << std::endl;
+    return outcome;
 }
 
-std::string describeFramesRead(int frameCount, int width, int height, double seconds,
-                               const std::string& backend) {
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "%.2f s (%.1f fps)", seconds,
-                  seconds > 0 ? frameCount / seconds : 0.0);
-    return "read " + frames(frameCount) + " of " + std::to_string(width) + "x" +
-           std::to_string(height) + " in " + rate + " through " + backend;
+Finding framesReadFinding(int frameCount, cv::Size size, double seconds,
+                          const std::string& backend) {
+    Finding finding{"trial.frames-read"};
+    finding.facts["frames"] = frameCount;
+    finding.facts["size"] = sizeFacts(size);
+    finding.facts["seconds"] = seconds;
+    finding.facts["fps"] = seconds > 0 ? frameCount / seconds : 0.0;
+    finding.facts["backend"] = backend;
+    return finding;
 }

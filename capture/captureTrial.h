@@ -4,33 +4,56 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/finding.h"
 
 namespace cv {
 class VideoCapture;
 }
 
-// Opens camera `deviceIndex`, runs the trial on it and writes the verdict to standard output;
-// why the camera failed, and what was read, go to standard error.
-void runCaptureTrial(int deviceIndex);
+// How the trial is run.
+struct TrialOptions {
+    bool previewWanted = true;  // show the frames in "Preview" where a window can be made
+    bool invitesEnter = true;   // each outcome ends with the dialogue's "Press Enter to exit."
+};
+
+// What a trial found, for whoever reports it.
+struct TrialOutcome {
+    bool opened = false;
+    int framesRead = 0;
+    bool compatible = false;
+    std::string backend;                // "V4L2", "DSHOW"
+    TakenFormat taken;                  // what OpenCV took, when it opened the camera
+    std::vector<FormatOffer> offers;    // what the camera offers, when it was asked
+    Findings findings;                  // in the order they were told on standard error
+    cv::Mat lastFrame;                  // the last frame that counted; empty when none did
+};
+
+// Opens camera `deviceIndex`, runs the trial on it and writes the verdict to `out`; why the
+// camera failed, and what was read, go to `err` as they are found.
+TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::ostream& out,
+                             std::ostream& err);
 
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
 // is not asked.
 struct CameraQuestions {
-    std::function<std::vector<std::string>()> whyNoFrame;  // asked when the first read failed
+    std::function<Findings()> whyNotOpened;  // asked when the camera would not open
+    std::function<Findings()> whyNoFrame;    // asked when the first read failed
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
 };
 
 // The trial on a capture that has been constructed already. Shows the frames in the
-// window "Preview" when `previewWanted` and the window can be created; otherwise makes no
+// window "Preview" when the options want it and the window can be created; otherwise makes no
 // further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`,
 // among them the answers to `ask`.
-void runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture, bool previewWanted,
-                       std::ostream& out, std::ostream& err, const CameraQuestions& ask = {});
+TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
+                               const TrialOptions& options, std::ostream& out, std::ostream& err,
+                               const CameraQuestions& ask = {});
 
-// What a trial read: "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2".
-std::string describeFramesRead(int frameCount, int width, int height, double seconds,
-                               const std::string& backend);
+// What a trial read, as the finding "trial.frames-read".
+Finding framesReadFinding(int frameCount, cv::Size size, double seconds,
+                          const std::string& backend);

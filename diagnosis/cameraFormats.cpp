@@ -1,86 +1,72 @@
-// Turns a camera's formats into a short summary and, where it offers more, the way to ask.
+// Turns a camera's formats into a short summary and, where it offers more, the mode to ask for.
 #include "diagnosis/cameraFormats.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
 // A terminal shows this many lines of formats; the rest are counted.
 constexpr std::size_t shownGroups = 4;
-// Formats named in one line before the rest of them are counted.
-constexpr std::size_t namedPerGroup = 3;
 // Rates within 5 % are the same rate (29.97 and 30 fps, a rate read against the one set).
 constexpr double sameRate = 1.05;
 
-std::string sizeText(cv::Size size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
+// Offers that read the same to a person share a group: the same sizes, and the same rates to
+// a hundredth of a frame a second.
+std::string groupKey(const FormatOffer& offer, cv::Size taken) {
+    char key[160];
+    std::snprintf(key, sizeof key, "%dx%d %dx%d %.2f %.2f", offer.smallest.width,
+                  offer.smallest.height, offer.largest.width, offer.largest.height,
+                  offer.fpsAtLargest,
+                  taken.area() > 0 && taken != offer.largest ? offer.fpsAtTaken : 0.0);
+    return key;
 }
 
-// "25", "12.5", "29.97": no more digits than the rate has.
-std::string rateNumber(double fps) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", fps);
-    std::string rate = text;
-    rate.erase(rate.find_last_not_of('0') + 1);
-    if (rate.back() == '.') rate.pop_back();
-    return rate;
+Facts formatFacts(const FormatOffer& offer) {
+    Facts facts = Facts::object();
+    facts["fourcc"] = offer.fourcc;
+    facts["description"] = offer.description;
+    return facts;
 }
 
-std::string rateText(double fps) { return rateNumber(fps) + " fps"; }
-
-std::string formatName(const FormatOffer& offer) {
-    return offer.description.empty() || offer.description == offer.fourcc
-               ? offer.fourcc
-               : offer.fourcc + " (" + offer.description + ")";
-}
-
-// The sizes and rates of a format, the same words for formats that offer the same.
-std::string offerText(const FormatOffer& offer, cv::Size taken) {
-    std::string text = offer.smallest == offer.largest
-                           ? sizeText(offer.largest)
-                           : sizeText(offer.smallest) + " to " + sizeText(offer.largest);
-    if (offer.fpsAtLargest > 0) {
-        text += ", up to " + rateText(offer.fpsAtLargest) + " at " + sizeText(offer.largest);
-    }
-    if (taken != offer.largest && taken.area() > 0) {
-        text += offer.fpsAtTaken > 0 ? ", " + rateText(offer.fpsAtTaken) + " at " + sizeText(taken)
-                                     : ", not " + sizeText(taken);
-    }
-    return text;
-}
-
-std::vector<std::string> summarise(const std::vector<FormatOffer>& offers, cv::Size taken) {
-    // Formats with the same sizes and rates share a line, in the order the driver gave them.
-    std::vector<std::string> texts;
-    std::map<std::string, std::vector<std::string>> namesByText;
+Findings summarise(const std::vector<FormatOffer>& offers, cv::Size taken) {
+    // Formats that offer the same share a finding, in the order the driver gave them.
+    std::vector<std::string> keys;
+    std::map<std::string, Finding> groups;
     for (const FormatOffer& offer : offers) {
-        const std::string text = offerText(offer, taken);
-        if (namesByText.find(text) == namesByText.end()) texts.push_back(text);
-        namesByText[text].push_back(formatName(offer));
+        const std::string key = groupKey(offer, taken);
+        auto group = groups.find(key);
+        if (group == groups.end()) {
+            keys.push_back(key);
+            Finding finding{keys.size() == 1 ? "offers.formats" : "offers.more-formats"};
+            finding.facts["formats"] = Facts::array();
+            finding.facts["smallest"] = sizeFacts(offer.smallest);
+            finding.facts["largest"] = sizeFacts(offer.largest);
+            finding.facts["fpsAtLargest"] = offer.fpsAtLargest;
+            if (taken.area() > 0) finding.facts["taken"] = sizeFacts(taken);
+            finding.facts["fpsAtTaken"] = offer.fpsAtTaken;
+            group = groups.emplace(key, finding).first;
+        }
+        group->second.facts["formats"].push_back(formatFacts(offer));
     }
-    std::vector<std::string> lines;
+    Findings findings;
     std::size_t unshown = 0;
-    for (std::size_t group = 0; group < texts.size(); ++group) {
-        const std::vector<std::string>& names = namesByText[texts[group]];
-        if (group >= shownGroups) {
-            unshown += names.size();
-            continue;
+    for (std::size_t group = 0; group < keys.size(); ++group) {
+        const Finding& finding = groups[keys[group]];
+        if (group < shownGroups) {
+            findings.push_back(finding);
+        } else {
+            unshown += finding.facts["formats"].size();
         }
-        std::string line = group == 0 ? "the camera offers " : "and ";
-        for (std::size_t i = 0; i < names.size() && i < namedPerGroup; ++i) {
-            line += (i == 0 ? "" : ", ") + names[i];
-        }
-        if (names.size() > namedPerGroup) {
-            line += " and " + std::to_string(names.size() - namedPerGroup) + " more formats";
-        }
-        lines.push_back(line + ": " + texts[group]);
     }
     if (unshown > 0) {
-        lines.push_back("and " + std::to_string(unshown) + " more formats in other sizes");
+        Finding more{"offers.other-sizes"};
+        more.facts["formats"] = unshown;
+        findings.push_back(more);
     }
-    return lines;
+    return findings;
 }
 
 // The format that offers `rate(offer)` best; on a tie the one OpenCV took, then the first.
@@ -97,16 +83,21 @@ const FormatOffer* fastest(const std::vector<FormatOffer>& offers, const std::st
     return best;
 }
 
-// " and CAP_PROP_FOURCC to MJPG" when `offer` is not the format OpenCV took and has a code
-// OpenCV can be asked for (DirectShow's RGB formats have none).
-std::string fourccAdvice(const FormatOffer& offer, const TakenFormat& taken) {
-    if (offer.fourcc == taken.fourcc || offer.fourcc.size() != 4) return "";
-    return " and CAP_PROP_FOURCC to " + offer.fourcc;
+// A mode to ask for: its size, format and rate, and whether CAP_PROP_FOURCC must be set for
+// it (not when it is the format OpenCV took, nor for a format without a code OpenCV can be
+// asked for, such as DirectShow's RGB formats).
+Facts modeFacts(cv::Size size, const std::string& fourcc, double fps, const TakenFormat& taken) {
+    Facts facts = Facts::object();
+    facts["size"] = sizeFacts(size);
+    facts["fourcc"] = fourcc;
+    facts["fps"] = fps;
+    facts["setFourcc"] = fourcc != taken.fourcc && fourcc.size() == 4;
+    return facts;
 }
 
-// One line when the camera offers a larger picture, or a faster rate at the size taken.
-std::string advise(const std::vector<FormatOffer>& offers, const TakenFormat& taken) {
-    std::vector<std::string> better;
+// When the camera offers a larger picture, or a faster rate at the size taken.
+std::optional<Finding> advise(const std::vector<FormatOffer>& offers, const TakenFormat& taken) {
+    Finding better{"offers.better-mode"};
     int largestArea = taken.size.area();
     for (const FormatOffer& offer : offers)
         largestArea = std::max(largestArea, offer.largest.area());
@@ -118,38 +109,30 @@ std::string advise(const std::vector<FormatOffer>& offers, const TakenFormat& ta
         }
         const FormatOffer& best =
             *fastest(largest, taken.fourcc, [](const FormatOffer& o) { return o.fpsAtLargest; });
-        std::string item = "a larger picture, " + sizeText(best.largest) + " in " + best.fourcc;
-        if (best.fpsAtLargest > 0) item += " at up to " + rateText(best.fpsAtLargest);
-        better.push_back(item + " (set CAP_PROP_FRAME_WIDTH to " +
-                         std::to_string(best.largest.width) + ", CAP_PROP_FRAME_HEIGHT to " +
-                         std::to_string(best.largest.height) + fourccAdvice(best, taken) + ")");
+        better.facts["larger"] = modeFacts(best.largest, best.fourcc, best.fpsAtLargest, taken);
     }
     const FormatOffer& quickest =
         *fastest(offers, taken.fourcc, [](const FormatOffer& o) { return o.fpsAtTaken; });
     if (taken.fps > 0 && quickest.fpsAtTaken > taken.fps * sameRate) {
-        better.push_back("a faster rate at " + sizeText(taken.size) + ", " +
-                         rateText(quickest.fpsAtTaken) + " in " + quickest.fourcc +
-                         " (set CAP_PROP_FPS to " + rateNumber(quickest.fpsAtTaken) +
-                         fourccAdvice(quickest, taken) + ")");
+        better.facts["faster"] =
+            modeFacts(taken.size, quickest.fourcc, quickest.fpsAtTaken, taken);
     }
-    if (better.empty()) return {};
-    std::string line = "OpenCV took " + sizeText(taken.size);
-    if (!taken.fourcc.empty()) line += " in " + taken.fourcc;
-    if (taken.fps > 0) line += " at " + rateText(taken.fps);
-    line += "; the camera also offers ";
-    for (std::size_t i = 0; i < better.size(); ++i) line += (i == 0 ? "" : ", and ") + better[i];
-    return line + ": ask OpenCV for it before the first read";
+    if (better.facts.empty()) return std::nullopt;
+    Facts took = Facts::object();
+    took["size"] = sizeFacts(taken.size);
+    took["fourcc"] = taken.fourcc;
+    took["fps"] = taken.fps;
+    better.facts["taken"] = took;
+    return better;
 }
 
 }  // namespace
 
-std::vector<std::string> describeOffers(const std::vector<FormatOffer>& offers,
-                                        const TakenFormat& taken) {
+Findings describeOffers(const std::vector<FormatOffer>& offers, const TakenFormat& taken) {
     if (offers.empty()) return {};
-    std::vector<std::string> lines = summarise(offers, taken.size);
-    const std::string advice = advise(offers, taken);
-    if (!advice.empty()) lines.push_back(advice);
-    return lines;
+    Findings findings = summarise(offers, taken.size);
+    if (std::optional<Finding> advice = advise(offers, taken)) findings.push_back(*advice);
+    return findings;
 }
 
 std::string fourccText(unsigned int code) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/finding.h"
+
 // One pixel format of the camera, as its driver describes it.
 struct FormatOffer {
     std::string fourcc;       // "YUYV", "MJPG"
@@ -26,9 +28,10 @@ struct TakenFormat {
 // when the platform tells nothing. `taken` is the size OpenCV took.
 std::vector<FormatOffer> offeredFormats(int deviceIndex, cv::Size taken);
 
-// A few lines for the terminal: the formats (alike ones summarised together), then, when the
-// camera offers a larger picture or a faster rate than OpenCV took, how to ask for it.
-std::vector<std::string> describeOffers(const std::vector<FormatOffer>& offers,
+// A few findings: the formats, alike ones together ("offers.formats", "offers.more-formats",
+// "offers.other-sizes"), then, when the camera offers a larger picture or a faster rate than
+// OpenCV took, the mode to ask for ("offers.better-mode").
+Findings describeOffers(const std::vector<FormatOffer>& offers,
                                         const TakenFormat& taken);
 
 // A four-character code as text: "YUYV"; empty for 0 or a code that is not printable.

@@ -1,4 +1,4 @@
-// Runs the libcamera helper with a deadline and turns its report into sentences.
+// Runs the libcamera helper with a deadline and turns its report into findings.
 #include "diagnosis/libcameraAttempt.h"
 
 #include <fcntl.h>
@@ -58,17 +58,19 @@ std::map<std::string, std::string> reportOf(const std::string& output) {
     return report;
 }
 
-std::string readText(const std::string& frames) {
+// "30 1920x1080 4.76": frames, size and seconds, as the helper reports what it read.
+bool readFigures(const std::string& frames, Facts& facts) {
     int count = 0;
     char size[32] = {};
     double seconds = 0;
-    if (std::sscanf(frames.c_str(), "%d %31s %lf", &count, size, &seconds) != 3) return {};
-    char text[160];
-    std::snprintf(text, sizeof text, "%d %s of %s in %.2f s (%.1f fps)", count,
-                  count == 1 ? "frame" : "frames", size, seconds,
-                  seconds > 0 ? count / seconds : 0.0);
-    return text;
+    if (std::sscanf(frames.c_str(), "%d %31s %lf", &count, size, &seconds) != 3) return false;
+    facts["frames"] = count;
+    facts["size"] = size;
+    facts["seconds"] = seconds;
+    return true;
 }
+
+Finding found(const char* id, Facts facts = Facts::object()) { return Finding{id, std::move(facts)}; }
 
 }  // namespace
 
@@ -122,55 +124,58 @@ HelperResult runHelper(const std::vector<std::string>& argv, std::chrono::second
     return result;
 }
 
-std::vector<std::string> describeLibcameraAttempt(const HelperResult& result) {
-    if (!result.started) return {"the libcamera attempt could not be started"};
+Findings describeLibcameraAttempt(const HelperResult& result) {
+    if (!result.started) return {found("libcamera.not-started")};
     std::map<std::string, std::string> report = reportOf(result.output);
-    std::vector<std::string> lines;
-    const std::string pipeline = report["pipeline"];
-    const std::string read = readText(report["frames"]);
-    const std::string through = "libcamera camera \"" + report["camera"] + "\"";
+    Findings findings;
+    Facts camera = Facts::object();
+    camera["camera"] = report["camera"];
+    camera["pipeline"] = report["pipeline"];
+    Facts read = camera;
+    const bool hasRead = readFigures(report["frames"], read);
+    const bool readFailed = report.count("failed") != 0;
+    const std::string failed = readFailed ? report["failed"] : "";
 
     if (report.count("missing") != 0) {
-        lines.push_back(
-            "the GStreamer elements that read libcamera's cameras into OpenCV are not all "
-            "installed: sudo apt install " +
-            report["missing"] + " libcamera-ipa, then try again");
+        Facts facts = Facts::object();
+        facts["packages"] = report["missing"];
+        findings.push_back(found("libcamera.missing", facts));
     } else if (report.count("cameras") != 0) {
-        lines.push_back("libcamera knows no camera on this media device (it lists " +
-                        report["cameras"] +
-                        "); it finds cameras through udev, and needs libcamera-ipa for most");
-    } else if (!read.empty() && report.count("failed") == 0) {
-        lines.push_back(through + " reads: " + read +
-                        " through OpenCV's GStreamer back end; "
-                        "open it with cv::VideoCapture(\"" +
-                        pipeline + "\", cv::CAP_GSTREAMER)");
-    } else if (report["failed"] == "not opened") {
-        lines.push_back("OpenCV's GStreamer back end could not open " + through + " with \"" +
-                        pipeline + "\"; make sure libcamera-ipa is installed");
-    } else if (!read.empty()) {
-        lines.push_back(through + " stopped: " + read + ", then read " +
-                        report["failed"].substr(5) + " failed, with \"" + pipeline + "\"");
-    } else if (!pipeline.empty() && !result.timedOut) {
-        lines.push_back("the attempt to read " + through + " with \"" + pipeline +
-                        "\" ended before it had read its frames");
+        Facts facts = Facts::object();
+        facts["cameras"] = report["cameras"];
+        findings.push_back(found("libcamera.no-camera", facts));
+    } else if (hasRead && !readFailed) {
+        findings.push_back(found("libcamera.read", read));
+    } else if (failed == "not opened") {
+        findings.push_back(found("libcamera.not-opened", camera));
+    } else if (hasRead) {
+        // "read 31": the read that failed
+        read["failedRead"] = failed.compare(0, 5, "read ") == 0 ? failed.substr(5) : failed;
+        findings.push_back(found("libcamera.stopped", read));
+    } else if (!report["pipeline"].empty() && !result.timedOut) {
+        findings.push_back(found("libcamera.ended-early", camera));
     }
 
     if (result.timedOut) {
-        lines.push_back("the libcamera attempt did not end within " +
-                        std::to_string(attemptDeadline.count()) + " s and was stopped" +
-                        (pipeline.empty() ? "" : " (\"" + pipeline + "\")"));
+        Facts facts = Facts::object();
+        facts["seconds"] = attemptDeadline.count();
+        facts["pipeline"] = report["pipeline"];
+        findings.push_back(found("libcamera.timed-out", facts));
     } else if (result.signal != 0) {
-        lines.push_back("libcamera ended the attempt with signal " + std::to_string(result.signal) +
-                        " (" + ::strsignal(result.signal) + ")" +
-                        (lines.empty() ? "" : ", after what is said above"));
-    } else if (lines.empty()) {
-        lines.push_back("the libcamera attempt ended without a report (exit status " +
-                        std::to_string(result.exitStatus) + ")");
+        Facts facts = Facts::object();
+        facts["signal"] = result.signal;
+        facts["signalName"] = ::strsignal(result.signal);
+        facts["afterTheAbove"] = !findings.empty();
+        findings.push_back(found("libcamera.crashed", facts));
+    } else if (findings.empty()) {
+        Facts facts = Facts::object();
+        facts["exitStatus"] = result.exitStatus;
+        findings.push_back(found("libcamera.no-report", facts));
     }
-    return lines;
+    return findings;
 }
 
-std::vector<std::string> tryLibcamera(const std::string& bus) {
+Findings tryLibcamera(const std::string& bus) {
     const fs::path helper = helperPath();
     if (helper.empty()) return {};  // a tool installed without it: nothing to try
     // 1. Which camera, and the pipeline that reads it.

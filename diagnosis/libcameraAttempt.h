@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/finding.h"
+
 // How a helper process ended, and what it wrote on standard output.
 struct HelperResult {
     bool started = false;
@@ -19,9 +21,9 @@ struct HelperResult {
 // when it has not ended by `deadline`.
 HelperResult runHelper(const std::vector<std::string>& argv, std::chrono::seconds deadline);
 
-// What the libcamera attempt found, in the user's terms: what was read and the string to give
-// cv::VideoCapture, or why it failed and what to install.
-std::vector<std::string> describeLibcameraAttempt(const HelperResult& result);
+// What the libcamera attempt found: what was read and the pipeline to give cv::VideoCapture,
+// or why it failed ("libcamera.read", "libcamera.missing", "libcamera.crashed", ...).
+Findings describeLibcameraAttempt(const HelperResult& result);
 
 // Tries the libcamera camera on the media device on `bus` ("platform:vimc").
-std::vector<std::string> tryLibcamera(const std::string& bus);
+Findings tryLibcamera(const std::string& bus);

@@ -17,9 +17,10 @@ namespace {
 // Media devices are numbered as video nodes are; a machine has a handful at most.
 constexpr int highestMediaIndex = 99;
 
-// "/dev/media0, driver vimc, model VIMC MDEV" for the media device on `bus`; empty if none.
-std::string mediaDeviceOn(const fs::path& root, const std::string& bus, const MediaProbe& probe) {
-    if (bus.empty()) return {};
+// The media device on `bus`: its node, driver and model; none if no media device is on it.
+std::optional<Facts> mediaDeviceOn(const fs::path& root, const std::string& bus,
+                                   const MediaProbe& probe) {
+    if (bus.empty()) return std::nullopt;
     for (int index = 0; index <= highestMediaIndex; ++index) {
         const std::string name = "media" + std::to_string(index);
         std::error_code error;
@@ -28,12 +29,13 @@ std::string mediaDeviceOn(const fs::path& root, const std::string& bus, const Me
         const bool onBus = probe(root / "dev" / name, &info) &&
                            fieldText(info.bus_info, sizeof info.bus_info) == bus;
         if (!onBus) continue;
-        const std::string found =
-            "/dev/" + name + ", driver " + fieldText(info.driver, sizeof info.driver);
-        const std::string model = fieldText(info.model, sizeof info.model);
-        return model.empty() ? found : found + ", model " + model;
+        Facts device = Facts::object();
+        device["node"] = "/dev/" + name;
+        device["driver"] = fieldText(info.driver, sizeof info.driver);
+        device["model"] = fieldText(info.model, sizeof info.model);
+        return device;
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -77,23 +79,20 @@ int probeStreaming(const fs::path& node) {
     return error;
 }
 
-std::string explainMediaPipeline(const fs::path& root, int index, const NodeProbe& probeNode,
-                                 const MediaProbe& probeMedia, const StreamProbe& probeStream) {
-    const fs::path node = root / ("dev/video" + std::to_string(index));
+std::optional<Finding> explainMediaPipeline(const fs::path& root, int index,
+                                            const NodeProbe& probeNode,
+                                            const MediaProbe& probeMedia,
+                                            const StreamProbe& probeStream) {
+    const fs::path node = nodePath(root, index);
     v4l2_capability caps{};
-    if (probeNode(node, &caps) != 0 || (nodeCapabilities(caps) & V4L2_CAP_IO_MC) == 0) return {};
-
-    const std::string media = mediaDeviceOn(root, busInfo(caps), probeMedia);
-    std::string text = "/dev/video" + std::to_string(index) +
-                       " is a capture node of a camera pipeline that the media controller sets "
-                       "up (" +
-                       (media.empty() ? "its media device was not found" : media) +
-                       "): OpenCV's V4L2 back end reads only cameras that stream without a "
-                       "pipeline set up (USB webcams and the like)";
-    if (probeStream(node) == EPIPE) {
-        text +=
-            ", and starting this one fails with EPIPE: the formats along the pipeline do "
-            "not match";
+    if (probeNode(node, &caps) != 0 || (nodeCapabilities(caps) & V4L2_CAP_IO_MC) == 0) {
+        return std::nullopt;
     }
-    return text + "; libcamera drives such cameras";
+    Finding finding{"open.media-controller"};
+    finding.facts["node"] = "/dev/video" + std::to_string(index);
+    if (const std::optional<Facts> media = mediaDeviceOn(root, busInfo(caps), probeMedia)) {
+        finding.facts["mediaDevice"] = *media;
+    }
+    finding.facts["pipelineMismatch"] = probeStream(node) == EPIPE;
+    return finding;
 }

@@ -6,9 +6,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
+#include <optional>
 
-#include "diagnosis/openFailureV4l2.h"
+#include "diagnosis/finding.h"
+#include "diagnosis/nodeProbeV4l2.h"
 
 // Asks a media device node who it is; false when it cannot be asked.
 using MediaProbe = std::function<bool(const std::filesystem::path& node, media_device_info* info)>;
@@ -21,8 +22,10 @@ bool probeMediaDevice(const std::filesystem::path& node, media_device_info* info
 int probeStreaming(const std::filesystem::path& node);
 
 // For a capture node whose input the media controller chooses (V4L2_CAP_IO_MC): the node,
-// its media device, why OpenCV's V4L2 back end cannot read it, and what drives such cameras.
-// Empty for any other node. Media devices are looked up as `root`/dev/mediaN.
-std::string explainMediaPipeline(const std::filesystem::path& root, int index,
-                                 const NodeProbe& probeNode, const MediaProbe& probeMedia,
-                                 const StreamProbe& probeStream);
+// its media device, and whether starting it fails because the pipeline's formats do not
+// match ("open.media-controller"). None for any other node. Media devices are looked up as
+// `root`/dev/mediaN.
+std::optional<Finding> explainMediaPipeline(const std::filesystem::path& root, int index,
+                                            const NodeProbe& probeNode,
+                                            const MediaProbe& probeMedia,
+                                            const StreamProbe& probeStream);

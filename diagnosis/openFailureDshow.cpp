@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "devices/dshowDevices.h"
@@ -32,28 +33,28 @@ void** as(Interface*& pointer) {
     return reinterpret_cast<void**>(&pointer);
 }
 
-const char* stepText(ProbeStep step) {
+const char* stepName(ProbeStep step) {
     switch (step) {
         case ProbeStep::Find:
-            return "finding the device";
+            return "find";
         case ProbeStep::Bind:
-            return "binding the device to its capture filter";
+            return "bind";
         case ProbeStep::Graph:
-            return "creating a filter graph";
+            return "graph";
         case ProbeStep::AddFilter:
-            return "adding the camera to the filter graph";
+            return "add-filter";
         case ProbeStep::Builder:
-            return "creating a capture graph builder";
+            return "builder";
         case ProbeStep::Renderer:
-            return "adding a null renderer";
+            return "renderer";
         case ProbeStep::Render:
-            return "connecting the capture pin (RenderStream)";
+            return "render";
         case ProbeStep::Run:
-            return "starting the camera (IMediaControl::Run)";
+            return "run";
         case ProbeStep::Stop:
-            return "stopping the camera (IMediaControl::Stop)";
+            return "stop";
     }
-    return "trying the camera";
+    return "try";
 }
 
 // Runs the graph; a start still under way is waited for, so that its failure is seen.
@@ -107,33 +108,29 @@ ProbeFailure tryCamera(IMoniker* device, const CreateObject& create) {
     return failure;
 }
 
-std::string describeProbeFailure(int deviceIndex, const ProbeFailure& failure,
-                                 const std::string& systemText) {
-    const std::string camera = "camera " + std::to_string(deviceIndex);
+std::optional<Finding> describeProbeFailure(int deviceIndex, const ProbeFailure& failure,
+                                            const std::string& systemText) {
     if (failure.step == ProbeStep::Find || failure.result == deviceNotConnected) {
-        return camera +
-               " is gone: the camera was unplugged or switched off since it was listed; "
-               "connect it and start again";
+        Finding gone{"open.directshow-gone"};
+        gone.facts["camera"] = deviceIndex;
+        return gone;
     }
-    if (SUCCEEDED(failure.result)) return {};
+    if (SUCCEEDED(failure.result)) return std::nullopt;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(failure.result));
-    std::string text = "DirectShow could not start " + camera + ": " + stepText(failure.step) +
-                       " failed with " + code;
-    if (!systemText.empty()) text += " (" + systemText + ")";
+    Finding failed{"open.directshow-failed"};
+    failed.facts["camera"] = deviceIndex;
+    failed.facts["step"] = stepName(failure.step);
+    failed.facts["result"] = code;
+    failed.facts["systemText"] = systemText;
     if (failure.result == E_ACCESSDENIED) {
-        return text +
-               "; Windows does not let desktop apps use the camera: Settings > Privacy & "
-               "security > Camera, turn on \"Let desktop apps access your camera\"";
+        failed.facts["remedy"] = "privacy-setting";
+    } else if (failure.step == ProbeStep::Run &&
+               (failure.result == genFailure || failure.result == noSystemResources ||
+                failure.result == busy)) {
+        failed.facts["remedy"] = "close-other-application";
     }
-    if (failure.step == ProbeStep::Run &&
-        (failure.result == genFailure || failure.result == noSystemResources ||
-         failure.result == busy)) {
-        return text +
-               "; the camera is in use by another application: close it (a video call, another "
-               "camera app) and try again";
-    }
-    return text;
+    return failed;
 }
 
 std::string systemErrorText(HRESULT result) {
@@ -150,13 +147,13 @@ std::string systemErrorText(HRESULT result) {
     return words;
 }
 
-std::vector<std::string> whyNotOpened(int deviceIndex) {
-    auto answer = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> told = answer->get_future();
+Findings whyNotOpened(int deviceIndex) {
+    auto answer = std::make_shared<std::promise<std::optional<Finding>>>();
+    std::future<std::optional<Finding>> told = answer->get_future();
     // COM on a thread of its own, as the device walk has it; a driver that never answers
     // keeps only that thread.
     std::thread([deviceIndex, answer] {
-        std::string reason;
+        std::optional<Finding> reason;
         if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
             ProbeFailure failure{ProbeStep::Find, S_OK};
             if (IMoniker* device = findVideoInputDevice(deviceIndex)) {
@@ -171,11 +168,12 @@ std::vector<std::string> whyNotOpened(int deviceIndex) {
         answer->set_value(reason);
     }).detach();
     if (told.wait_for(probeWait) == std::future_status::timeout) {
-        return {"trying camera " + std::to_string(deviceIndex) +
-                " on its own through DirectShow did not finish within 10 s: its driver does not "
-                "answer; unplug the camera and plug it in again, or restart the machine"};
+        Finding silent{"open.directshow-no-answer"};
+        silent.facts["camera"] = deviceIndex;
+        silent.facts["seconds"] = probeWait.count();
+        return {silent};
     }
-    const std::string reason = told.get();
-    if (reason.empty()) return {};
-    return {reason};
+    const std::optional<Finding> reason = told.get();
+    if (!reason) return {};
+    return {*reason};
 }

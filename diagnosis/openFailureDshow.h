@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "diagnosis/openFailure.h"
@@ -26,10 +27,11 @@ using CreateObject = std::function<HRESULT(REFCLSID kind, REFIID iid, void** obj
 // graph, runs the graph and stops it. Every reference it takes is released on every path.
 ProbeFailure tryCamera(IMoniker* device, const CreateObject& create);
 
-// The failure in the user's terms: the step, the code and `systemText` (the system's words
-// for it), and the remedy where the code is a known one. Empty when nothing failed.
-std::string describeProbeFailure(int deviceIndex, const ProbeFailure& failure,
-                                 const std::string& systemText);
+// The failure as a finding: the step, the code and `systemText` (the system's words for it),
+// and the remedy where the code is a known one ("open.directshow-failed"), or a camera that is
+// gone ("open.directshow-gone"). None when nothing failed.
+std::optional<Finding> describeProbeFailure(int deviceIndex, const ProbeFailure& failure,
+                                            const std::string& systemText);
 
 // The system's words for `result`: DirectShow's for its own codes, Windows' for the rest.
 std::string systemErrorText(HRESULT result);

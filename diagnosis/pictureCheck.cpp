@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -43,13 +42,6 @@ FrameLook lookAt(const cv::Mat& frame) {
     return look;
 }
 
-template <typename... Figures>
-std::string format(const char* pattern, Figures... figures) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, figures...);
-    return text;
-}
-
 }  // namespace
 
 void tallyFrame(PictureTally& tally, const cv::Mat& frame) {
@@ -70,9 +62,9 @@ void tallyFrame(PictureTally& tally, const cv::Mat& frame) {
     frame.copyTo(tally.previous);
 }
 
-std::vector<std::string> judgePicture(const PictureTally& tally) {
-    std::vector<std::string> lines;
-    if (tally.looks.empty()) return lines;
+Findings judgePicture(const PictureTally& tally) {
+    Findings findings;
+    if (tally.looks.empty()) return findings;
 
     // Cameras adjust their exposure over the first frames: judge what the picture settled to.
     const auto settled = tally.looks.begin() + static_cast<long>(tally.looks.size() / 2);
@@ -86,30 +78,28 @@ std::vector<std::string> judgePicture(const PictureTally& tally) {
     const cv::Scalar& colour = tally.looks.back().colour;
 
     if (brightest < blackBrightness && mostVaried < blackVariation) {
-        lines.push_back(
-            format("the picture stayed black: a mean brightness of at most %.1f of "
-                   "255 over the last %d frames; is the lens covered or a privacy "
-                   "shutter closed, or is the camera turned off by a key or by the "
-                   "system's privacy settings?",
-                   brightest, judged));
+        Finding black{"picture.black"};
+        black.facts["brightness"] = brightest;
+        black.facts["variation"] = mostVaried;
+        black.facts["frames"] = judged;
+        findings.push_back(black);
     } else if (mostVaried < flatVariation) {
-        lines.push_back(
-            "the picture is one flat colour, " + colourName(colour[2], colour[1], colour[0]) +
-            format(" (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
-                   "infrared or depth camera, a placeholder image, or a format OpenCV decodes "
-                   "wrongly; try another of the machine's cameras, or ask for another format "
-                   "(CAP_PROP_FOURCC)",
-                   colour[2], colour[1], colour[0], mostVaried));
+        Finding flat{"picture.flat-colour"};
+        flat.facts["colour"] = colourName(colour[2], colour[1], colour[0]);
+        flat.facts["red"] = colour[2];
+        flat.facts["green"] = colour[1];
+        flat.facts["blue"] = colour[0];
+        flat.facts["variation"] = mostVaried;
+        flat.facts["frames"] = judged;
+        findings.push_back(flat);
     }
     if (tally.stillSoFar && tally.looks.size() > 1) {
-        lines.push_back(
-            format("the picture never changed: over %d frames no pixel changed by "
-                   "more than %.0f of 255 from one frame to the next, where a real "
-                   "sensor's noise changes every frame; this is a still image, from "
-                   "a virtual camera or a driver that repeats its last buffer",
-                   static_cast<int>(tally.looks.size()), tally.largestChange));
+        Finding still{"picture.still"};
+        still.facts["frames"] = static_cast<int>(tally.looks.size());
+        still.facts["largestChange"] = tally.largestChange;
+        findings.push_back(still);
     }
-    return lines;
+    return findings;
 }
 
 std::string colourName(double red, double green, double blue) {

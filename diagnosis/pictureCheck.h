@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/finding.h"
+
 // What one frame looked like, measured as it came.
 struct FrameLook {
     double brightness;  // mean luma, 0 to 255
@@ -25,9 +27,10 @@ struct PictureTally {
 // Adds one delivered frame (8-bit, one to four channels) to the tally.
 void tallyFrame(PictureTally& tally, const cv::Mat& frame);
 
-// One line for each thing wrong with what the tallied frames showed, with the figure it was
-// judged by and what to try; none for a picture that a camera in a real room gives.
-std::vector<std::string> judgePicture(const PictureTally& tally);
+// What was wrong with what the tallied frames showed ("picture.black", "picture.flat-colour",
+// "picture.still"), with the figures it was judged by; none for a picture that a camera in a
+// real room gives.
+Findings judgePicture(const PictureTally& tally);
 
 // A plain name for a colour given as red, green and blue from 0 to 255: "green", "grey".
 std::string colourName(double red, double green, double blue);

@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=$1
 shift
 tools=(cmake g++ make pkg-config libopencv-dev libxcb1-dev libgstreamer1.0-dev
-       libcamera-dev)
+       libcamera-dev nlohmann-json3-dev)
 case " $* " in
     *" -DBUILD_TESTING=OFF "*) ;;
     # the tests, the package check, and what reads libcamera's cameras in the VM scenarios

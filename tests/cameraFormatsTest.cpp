@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnosis/cameraFormats.h"
+#include "tests/sentenceLines.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class Offers : public testing::TestWithParam<OfferCase> {};
 
 TEST_P(Offers, SummariseAndSayHowToAskForMore) {
     const OfferCase& c = GetParam();
-    EXPECT_EQ(describeOffers(c.offers, c.taken), c.lines);
+    EXPECT_EQ(sentenceLines(describeOffers(c.offers, c.taken)), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, Offers, testing::ValuesIn(offerCases),
@@ -108,7 +109,8 @@ TEST(Offers, DozensOfFormatsAreSummarisedInAFewLines) {
         offers.push_back(offer("", "", {320, 180}, {640 * (kind + 1), 360 * (kind + 1)}, 5, 25));
         offers.back().fourcc = fourcc;
     }
-    const std::vector<std::string> lines = describeOffers(offers, {"F100", {640, 360}, 25});
+    const std::vector<std::string> lines =
+        sentenceLines(describeOffers(offers, {"F100", {640, 360}, 25}));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0],
               "the camera offers F100, F106, F112 and 7 more formats: 320x180 to 640x360, up to "

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "capture/captureTrial.h"
+#include "diagnosis/sentences.h"
 #include "tests/scriptedCamera.h"
 
 namespace {
@@ -85,7 +87,7 @@ TEST_P(Trial, ReadsUntilTheFirstUnusableFrameThenClosesReleasesAndJudges) {
     std::ostringstream err;
     camera->out = &out;
 
-    runCaptureTrialOn(camera, showPreview, out, err);
+    runCaptureTrialOn(camera, TrialOptions{showPreview}, out, err);
 
     EXPECT_EQ(out.str(), opened + (showPreview ? "" : headless) +
                              (c.expectedCompatible ? compatible : notReadable));
@@ -111,7 +113,7 @@ TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }, false);
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, true, out, err);
+    runCaptureTrialOn(camera, TrialOptions{true}, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(camera->reads, 0);
@@ -125,7 +127,7 @@ TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     unanswered->throwOnOpenCheck = true;
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(unanswered, true, out, err);
+    runCaptureTrialOn(unanswered, TrialOptions{true}, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_THAT(err.str(), testing::MatchesRegex("webcam-check: .*no camera.*\n"));
     EXPECT_EQ(unanswered->reads, 0);
@@ -134,7 +136,7 @@ TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     stuck->throwOnRelease = true;
     out.str("");
     err.str("");
-    runCaptureTrialOn(stuck, true, out, err);
+    runCaptureTrialOn(stuck, TrialOptions{true}, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_THAT(err.str(),
                 testing::MatchesRegex("webcam-check: .*stuck.*\n" READ_LINE("60 frames")));
@@ -151,7 +153,7 @@ TEST(TrialPreview, AWindowClosedByTheUserComesBackAndTheTrialGoesOn) {
     });
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, true, out, err);
+    runCaptureTrialOn(camera, TrialOptions{true}, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_EQ(reopenedAt, 21);
 }
@@ -162,7 +164,7 @@ TEST(TrialPicture, WhatTheFramesShowedFollowsWhatWasReadAndLeavesTheVerdictAlone
     camera->picture = cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(0));
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, false, out, err);
+    runCaptureTrialOn(camera, TrialOptions{false}, out, err);
     EXPECT_EQ(out.str(), opened + headless + compatible);
     EXPECT_THAT(err.str(), testing::MatchesRegex(READ_LINE(
                                "60 frames") "webcam-check: the "
@@ -183,8 +185,8 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
         askedFor = taken;
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
     };
-    ask.whyNoFrame = [] { return std::vector<std::string>{"not asked: frames came"}; };
-    runCaptureTrialOn(camera, false, out, err, ask);
+    ask.whyNoFrame = [] { return Findings{{"not asked: frames came"}}; };
+    runCaptureTrialOn(camera, TrialOptions{false}, out, err, ask);
     EXPECT_TRUE(releasedWhenAsked);
     EXPECT_EQ(askedFor, cv::Size(64, 48));
     EXPECT_EQ(out.str(), opened + headless + notReadable);
@@ -213,10 +215,14 @@ TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
         ask.whyNoFrame = [&] {
             asked = true;
             releasedWhenAsked = camera->released;
-            return std::vector<std::string>{"the pipeline is not set up", "and how to read it"};
+            Finding pipeline{"trial.library-error"};
+            pipeline.facts["error"] = "the pipeline is not set up";
+            Finding read{"trial.library-error"};
+            read.facts["error"] = "and how to read it";
+            return Findings{pipeline, read};
         };
         ask.offers = [](cv::Size) -> std::vector<FormatOffer> { throw std::logic_error("no"); };
-        runCaptureTrialOn(camera, false, out, err, ask);
+        runCaptureTrialOn(camera, TrialOptions{false}, out, err, ask);
         EXPECT_EQ(out.str(), opened + headless + notReadable);
         if (releases) {
             EXPECT_TRUE(releasedWhenAsked);
@@ -243,22 +249,22 @@ TEST(TrialOffers, ACameraItsDriverStillHoldsIsNotAskedAgain) {
         asked = true;
         return std::vector<FormatOffer>{};
     };
-    runCaptureTrialOn(camera, false, out, err, ask);
+    runCaptureTrialOn(camera, TrialOptions{false}, out, err, ask);
     EXPECT_FALSE(asked);
     EXPECT_EQ(out.str(), opened + headless + compatible);
 }
 
 TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {
-    EXPECT_EQ(describeFramesRead(60, 640, 480, 2.41, "V4L2"),
+    EXPECT_EQ(sentenceOf(framesReadFinding(60, {640, 480}, 2.41, "V4L2")),
               "read 60 frames of 640x480 in 2.41 s (24.9 fps) through V4L2");
-    EXPECT_EQ(describeFramesRead(1, 1920, 1080, 0.5, "DSHOW"),
+    EXPECT_EQ(sentenceOf(framesReadFinding(1, {1920, 1080}, 0.5, "DSHOW")),
               "read 1 frame of 1920x1080 in 0.50 s (2.0 fps) through DSHOW");
 }
 
 TEST(TrialOnNoCamera, ANumberWithoutADeviceIsNotOpened) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    runCaptureTrial(99);
+    runCaptureTrial(99, TrialOptions{}, std::cout, std::cerr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Device could not be opened. Press Enter to exit.\n");
     EXPECT_THAT(testing::internal::GetCapturedStderr(),

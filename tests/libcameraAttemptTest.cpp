@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnosis/libcameraAttempt.h"
+#include "tests/sentenceLines.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
 class LibcameraAttempt : public testing::TestWithParam<AttemptCase> {};
 
 TEST_P(LibcameraAttempt, SaysWhatHappenedAndWhatToUse) {
-    EXPECT_EQ(describeLibcameraAttempt(GetParam().result), GetParam().lines);
+    EXPECT_EQ(sentenceLines(describeLibcameraAttempt(GetParam().result)), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, LibcameraAttempt, testing::ValuesIn(attemptCases),

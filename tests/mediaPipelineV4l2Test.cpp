@@ -9,6 +9,7 @@
 #include <string>
 
 #include "diagnosis/mediaPipelineV4l2.h"
+#include "tests/sentenceLines.h"
 #include "tests/temporaryRoot.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ protected:
     }
 
     std::string explain(int index) {
-        return explainMediaPipeline(
+        return sentenceLine(explainMediaPipeline(
             root, index,
             [&](const fs::path& node, v4l2_capability* caps) {
                 for (const auto& [n, answer] : nodes) {
@@ -59,7 +60,7 @@ protected:
             [&](const fs::path&) {
                 ++streamsStarted;
                 return streamError;
-            });
+            }));
     }
 
     std::map<int, std::pair<__u32, const char*>> nodes;

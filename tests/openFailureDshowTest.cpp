@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagnosis/openFailureDshow.h"
+#include "tests/sentenceLines.h"
 #include "tests/fakeCom.h"
 
 namespace {
@@ -307,7 +308,7 @@ TEST(ProbeSentence, SaysTheStepTheCodeTheSystemsWordsAndTheRemedy) {
         {{ProbeStep::Stop, S_OK}, "", ""},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(describeProbeFailure(1, row.failure, row.systemText), row.sentence);
+        EXPECT_EQ(sentenceLine(describeProbeFailure(1, row.failure, row.systemText)), row.sentence);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "tests/sentenceLines.h"
 #include "tests/temporaryRoot.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ protected:
     }
 
     std::string explain(int index) {
-        return explainOpenFailure(root, index, [&](const fs::path& node, v4l2_capability* caps) {
+        return sentenceLine(explainOpenFailure(root, index, [&](const fs::path& node, v4l2_capability* caps) {
             const auto found = answers.find(node);
             if (found == answers.end()) return ENOENT;
             const Answer& answer = found->second;
@@ -58,7 +59,7 @@ protected:
                              sizeof caps->bus_info);
             }
             return answer.error;
-        });
+        }));
     }
 
     std::map<fs::path, Answer> answers;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnosis/pictureCheck.h"
+#include "tests/sentenceLines.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_P(PictureJudgement, SaysWhatAUserWouldSeeWithTheFigure) {
     const PictureCase& c = GetParam();
     PictureTally tally;
     for (int n = 0; n < 60; ++n) tallyFrame(tally, c.picture(n));
-    const std::vector<std::string> lines = judgePicture(tally);
+    const std::vector<std::string> lines = sentenceLines(judgePicture(tally));
     ASSERT_EQ(lines.size(), c.lines.size()) << testing::PrintToString(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // std::regex: the Windows build's GoogleTest knows only simple expressions.
@@ -124,7 +125,7 @@ TEST(PictureJudgementEdges, NothingReadNothingSaidAndOneFrameIsNoStillPicture) {
 TEST(PictureJudgementEdges, AGreyCameraIsJudgedLikeAColourOne) {
     PictureTally tally;
     for (int n = 0; n < 10; ++n) tallyFrame(tally, cv::Mat(48, 64, CV_8UC1, cv::Scalar(0)));
-    EXPECT_THAT(judgePicture(tally),
+    EXPECT_THAT(sentenceLines(judgePicture(tally)),
                 testing::ElementsAre(testing::StartsWith("the picture stayed black: a mean "
                                                          "brightness of at most 0.0 of 255 over "
                                                          "the last 5 frames"),

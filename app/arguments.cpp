@@ -1,0 +1,168 @@
+// Reads the command line with getopt_long and checks that the options go together.
+#include "app/arguments.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <map>
+
+#ifndef WEBCAM_CHECK_VERSION
+#define WEBCAM_CHECK_VERSION "unknown"
+#endif
+
+namespace {
+
+enum Option { List = 1, Device, Json, NoPreview, Snapshot, Help, Version };
+
+const option options[] = {{"list", no_argument, nullptr, List},
+                          {"device", required_argument, nullptr, Device},
+                          {"json", no_argument, nullptr, Json},
+                          {"no-preview", no_argument, nullptr, NoPreview},
+                          {"snapshot", required_argument, nullptr, Snapshot},
+                          {"help", no_argument, nullptr, Help},
+                          {"version", no_argument, nullptr, Version},
+                          {nullptr, 0, nullptr, 0}};
+
+std::string optionName(int option) {
+    for (const struct option* o = options; o->name != nullptr; ++o) {
+        if (o->val == option) return std::string("--") + o->name;
+    }
+    return "?";
+}
+
+Arguments only(Command command) {
+    Arguments arguments;
+    arguments.command = command;
+    return arguments;
+}
+
+Arguments badUsage(std::string why) {
+    Arguments bad = only(Command::BadUsage);
+    bad.error = std::move(why);
+    return bad;
+}
+
+// A device number: decimal digits and nothing else. One too large for any list reads as the
+// largest number, which no list reaches.
+bool readDeviceNumber(const std::string& text, int* device) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return false;
+    }
+    const std::size_t digits = text.size() - std::min(text.find_first_not_of('0'), text.size());
+    *device = digits > 9 ? INT_MAX : std::stoi(text);
+    return true;
+}
+
+// The option getopt_long stopped at, as the user wrote it.
+std::string offending(const std::vector<char*>& argv, int next) {
+    const int at = std::clamp(next - 1, 1, static_cast<int>(argv.size()) - 2);
+    std::string text = argv[static_cast<std::size_t>(at)];
+    return text.substr(0, text.find('='));
+}
+
+}  // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+    Arguments parsed;
+    if (args.size() <= 1) return parsed;
+    std::vector<std::string> copies = args;  // getopt_long reorders what it is given
+    std::vector<char*> argv;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+
+    std::map<int, int> given;
+    opterr = 0;  // its messages are ours to word
+    optind = 0;  // starts afresh on every call
+    int option = 0;
+    while ((option = getopt_long(argc, argv.data(), "+:", options, nullptr)) != -1) {
+        if (option == '?') {
+            if (optopt > 0 && optopt < 0x20) {
+                return badUsage("option '" + optionName(optopt) + "' takes no value");
+            }
+            if (optopt != 0) return badUsage("unknown option '-" + std::string(1, char(optopt)) + "'");
+            return badUsage("unknown option '" + offending(argv, optind) + "'");
+        }
+        if (option == ':') {
+            return badUsage("option '" + optionName(optopt) + "' needs " +
+                            (optopt == Device ? "a device number" : "a file name"));
+        }
+        if (++given[option] > 1) return badUsage("option '" + optionName(option) + "' is given twice");
+        switch (option) {
+            case List:
+                parsed.command = Command::List;
+                break;
+            case Device:
+                parsed.deviceText = optarg;
+                if (!readDeviceNumber(parsed.deviceText, &parsed.device)) {
+                    return badUsage("'" + parsed.deviceText + "' is not a device number");
+                }
+                break;
+            case Json:
+                parsed.json = true;
+                break;
+            case NoPreview:
+                parsed.preview = false;
+                break;
+            case Snapshot:
+                parsed.snapshot = optarg;
+                if (parsed.snapshot.empty()) return badUsage("option '--snapshot' needs a file name");
+                break;
+        }
+    }
+    if (optind < argc) return badUsage("unexpected argument '" + args[optind] + "'");
+
+    // Help and version win over everything else, as in GNU tools.
+    if (given.count(Help) != 0) return only(Command::Help);
+    if (given.count(Version) != 0) return only(Command::Version);
+    if (given.count(List) != 0 && given.count(Device) != 0) {
+        return badUsage("options '--list' and '--device' cannot be used together");
+    }
+    if (given.count(Device) != 0) parsed.command = Command::Trial;
+    if (parsed.command != Command::Trial) {
+        for (int needsDevice : {NoPreview, Snapshot}) {
+            if (given.count(needsDevice) != 0) {
+                return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
+            }
+        }
+    }
+    if (parsed.command == Command::Dialogue) {
+        return badUsage("option '--json' needs '--list' or '--device N'");
+    }
+    return parsed;
+}
+
+std::string helpText() {
+    return "Usage: webcam-check [OPTION]...\n"
+           "Tells whether OpenCV can read this machine's webcam. Without options it lists the\n"
+           "video input devices, asks which one to try, reads 60 frames from it while showing\n"
+           "them in a window titled \"Preview\", and gives its verdict.\n"
+           "\n"
+           "  --list           write the devices, one per line as the dialogue lists them\n"
+           "  --device N       try camera N (a number from the list) without asking\n"
+           "  --no-preview     with --device: read the frames without the preview window\n"
+           "  --snapshot FILE  with --device: write the last frame read to FILE, as JPEG when\n"
+           "                     FILE ends in .jpg or .jpeg, otherwise as PNG\n"
+           "  --json           with --list or --device: write one JSON document to standard\n"
+           "                     output, and nothing else there\n"
+           "  --help           display this help and exit\n"
+           "  --version        output version information and exit\n"
+           "\n"
+           "Why a camera failed and what was read go to standard error.\n"
+           "\n"
+           "Exit status:\n"
+           " 0  the camera delivered 60 frames (--device), or the list was written\n"
+           " 1  the camera could not be opened, or did not deliver 60 frames\n"
+           " 2  bad usage: an unknown option, or a device number that is not in the list\n"
+           " 3  the camera delivered 60 frames, but the snapshot could not be written\n"
+           "Started without options, the tool waits for Enter at the end and exits with 0.\n";
+}
+
+std::string versionText() {
+    return "webcam-check " WEBCAM_CHECK_VERSION
+           "\n"
+           "License: Apache License, Version 2.0.\n";
+}

@@ -1,0 +1,25 @@
+// The command line: what the user asked for, or why it cannot be done.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Command { Dialogue, List, Trial, Help, Version, BadUsage };
+
+struct Arguments {
+    Command command = Command::Dialogue;
+    int device = -1;            // --device N; above every list's end when N is too large
+    std::string deviceText;     // N as given
+    bool json = false;          // --json
+    bool preview = true;        // false with --no-preview
+    std::string snapshot;       // --snapshot FILE; empty when not asked
+    std::string error;          // why the line cannot be done, with Command::BadUsage
+};
+
+// Reads `args` (the program's name first) as GNU tools read theirs: long options, each at
+// most once, "--device 0" or "--device=0". Touches nothing outside.
+Arguments parseArguments(const std::vector<std::string>& args);
+
+// The text of --help and of --version.
+std::string helpText();
+std::string versionText();

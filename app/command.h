@@ -1,0 +1,24 @@
+// The tool run from a script: the options of the command line, an exit status that means
+// something, and the JSON report.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+
+#include "app/arguments.h"
+#include "capture/captureTrial.h"
+#include "devices/DeviceList.h"
+
+using TrialRunner =
+    std::function<TrialOutcome(int deviceIndex, const TrialOptions&, std::ostream& out,
+                               std::ostream& err)>;
+
+// The exit statuses of a run with options.
+enum ExitStatus { Compatible = 0, NotCompatible = 1, BadUsage = 2, NoSnapshot = 3 };
+
+// Carries out `arguments` (anything but the dialogue): help, version, the list, or the trial
+// on one camera without a prompt and without the wait for Enter. `discover` lists the devices
+// and `trial` tests the one named. Bad usage is said on `err` before any camera is touched.
+// Returns the exit status.
+int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
+               const std::function<DeviceList()>& discover, const TrialRunner& trial);

@@ -1,0 +1,93 @@
+// Builds the JSON report from the devices and the trial's findings; words come from the
+// sentence writer, never the other way round.
+#include "app/jsonReport.h"
+
+#include <opencv2/videoio/registry.hpp>
+
+#include "capture/cameraPlatform.h"
+#include "diagnosis/diagnostic.h"
+#include "diagnosis/sentences.h"
+
+#ifndef WEBCAM_CHECK_VERSION
+#define WEBCAM_CHECK_VERSION "unknown"
+#endif
+
+namespace {
+
+// Version of the document's layout; a reader checks it before it reads anything else.
+constexpr int reportFormat = 1;
+
+Facts findingReport(const Finding& finding) {
+    Facts entry = Facts::object();
+    entry["id"] = finding.id;
+    entry["sentence"] = sentenceOf(finding);
+    entry["facts"] = finding.facts;
+    return entry;
+}
+
+Facts findingsReport(const Findings& findings) {
+    Facts entries = Facts::array();
+    for (const Finding& finding : findings) entries.push_back(findingReport(finding));
+    return entries;
+}
+
+Facts offerReport(const FormatOffer& offer) {
+    Facts entry = Facts::object();
+    entry["fourcc"] = offer.fourcc;
+    entry["description"] = offer.description;
+    entry["smallest"] = sizeFacts(offer.smallest);
+    entry["largest"] = sizeFacts(offer.largest);
+    entry["fpsAtLargest"] = offer.fpsAtLargest;
+    entry["fpsAtTaken"] = offer.fpsAtTaken;
+    return entry;
+}
+
+// Every string in `value` made fit for a terminal, as the sentences on standard error are.
+void makePrintable(Facts& value) {
+    if (value.is_string()) {
+        value = printableText(value.get<std::string>());
+    } else if (value.is_structured()) {
+        for (Facts& element : value) makePrintable(element);
+    }
+}
+
+}  // namespace
+
+Facts deviceReport(const DeviceList& devices, const Findings& findings) {
+    Facts report = Facts::object();
+    report["format"] = reportFormat;
+    report["tool"] = {{"name", "webcam-check"}, {"version", WEBCAM_CHECK_VERSION}};
+    report["platform"] = platformName();
+    report["backend"] =
+        cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));
+    report["devices"] = Facts::array();
+    for (std::size_t index = 0; index < devices.size(); ++index) {
+        report["devices"].push_back({{"index", index}, {"label", devices[index]}});
+    }
+    report["findings"] = findingsReport(findings);
+    return report;
+}
+
+void addTrialReport(Facts& report, int device, const TrialOutcome& outcome) {
+    Facts trial = Facts::object();
+    trial["device"] = device;
+    trial["backend"] = outcome.backend;
+    trial["opened"] = outcome.opened;
+    trial["framesRead"] = outcome.framesRead;
+    trial["compatible"] = outcome.compatible;
+    if (outcome.opened) {
+        trial["taken"] = {{"fourcc", outcome.taken.fourcc},
+                          {"size", sizeFacts(outcome.taken.size)},
+                          {"fps", outcome.taken.fps}};
+    }
+    trial["offers"] = Facts::array();
+    for (const FormatOffer& offer : outcome.offers) trial["offers"].push_back(offerReport(offer));
+    trial["findings"] = findingsReport(outcome.findings);
+    report["trial"] = trial;
+}
+
+std::string jsonText(const Facts& report) {
+    Facts printable = report;
+    makePrintable(printable);
+    return printable.dump(2, ' ', false, Facts::error_handler_t::replace) + "\n";
+}

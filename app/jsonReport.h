@@ -1,0 +1,18 @@
+// The machine-readable report of --json: one JSON document made from the findings.
+#pragma once
+
+#include <string>
+
+#include "capture/captureTrial.h"
+#include "devices/DeviceList.h"
+#include "diagnosis/finding.h"
+
+// The tool, the platform and its back end, the devices, and what was found outside a trial.
+Facts deviceReport(const DeviceList& devices, const Findings& findings);
+
+// `report` with the trial on camera `device`: its outcome and every finding, each with its
+// identifier, its sentence and its figures.
+void addTrialReport(Facts& report, int device, const TrialOutcome& outcome);
+
+// The document as text: outside text made printable, invalid UTF-8 replaced, one line end.
+std::string jsonText(const Facts& report);

@@ -1,0 +1,411 @@
+// Makes the sentence of each finding, from its figures alone.
+#include "diagnosis/sentences.h"
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+
+#include "diagnosis/diagnostic.h"
+
+namespace {
+
+template <typename... Figures>
+std::string format(const char* pattern, Figures... figures) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, figures...);
+    return text;
+}
+
+std::string text(const Facts& facts, const char* key) { return facts.value(key, std::string()); }
+double number(const Facts& facts, const char* key) { return facts.value(key, 0.0); }
+long long whole(const Facts& facts, const char* key) { return facts.value(key, 0LL); }
+std::string decimal(const Facts& facts, const char* key) {
+    return std::to_string(whole(facts, key));
+}
+
+std::string frames(long long count) {
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+std::string seconds(double value) { return format("%.2f s", value); }
+
+std::string sizeText(const Facts& size) {
+    return decimal(size, "width") + "x" + decimal(size, "height");
+}
+
+bool hasSize(const Facts& facts, const char* key) {
+    return facts.contains(key) && whole(facts[key], "width") > 0 && whole(facts[key], "height") > 0;
+}
+
+// "25", "12.5", "29.97": no more digits than the rate has.
+std::string rateNumber(double fps) {
+    std::string rate = format("%.2f", fps);
+    rate.erase(rate.find_last_not_of('0') + 1);
+    if (rate.back() == '.') rate.pop_back();
+    return rate;
+}
+
+std::string rateText(double fps) { return rateNumber(fps) + " fps"; }
+
+// 1. Why a camera could not be opened or started.
+
+const char* nodeKindText(const std::string& kind) {
+    static const std::map<std::string, const char*> kinds = {
+        {"metadata-capture", "a metadata capture node"},
+        {"metadata-output", "a metadata output node"},
+        {"memory-to-memory", "a memory-to-memory (codec or converter) node"},
+        {"video-output", "a video output node"},
+        {"vbi-capture", "a VBI capture node"},
+        {"touch", "a touch sensor node"}};
+    const auto found = kinds.find(kind);
+    return found != kinds.end() ? found->second : "a node that does not capture video";
+}
+
+std::string notCaptureNode(const Facts& f) {
+    std::string sentence =
+        text(f, "node") + " is not a video capture node but " + nodeKindText(text(f, "kind"));
+    if (!f.contains("captureIndex")) return sentence + "; no node of the same device captures video";
+    return sentence + "; choose " + decimal(f, "captureIndex") + " (" + text(f, "captureNode") +
+           "), the same device's camera";
+}
+
+std::string gone(const Facts& f) {
+    return text(f, "node") +
+           " is gone: the camera was unplugged or switched off since it was listed; connect it "
+           "and start again";
+}
+
+std::string noPermission(const Facts& f) {
+    std::string sentence = "no permission to open " + text(f, "node");
+    if (!f.contains("mode")) return sentence + "; ask the administrator for access";
+    const std::string group = text(f, "group");
+    sentence += " (owner " + text(f, "owner") + ", group " + group + ", mode " + text(f, "mode") + ")";
+    if (f.value("groupMayUse", false)) {
+        return sentence + ": add your user to the group " + group + " (sudo usermod -aG " + group +
+               " \"$USER\"), then log in again";
+    }
+    return sentence + ": only its owner may use it; ask the administrator for access";
+}
+
+std::string inUse(const Facts& f) {
+    std::string sentence = text(f, "node") + " is in use by another program";
+    const Facts& holders = f.at("holders");
+    if (holders.empty()) return sentence + " (one this user cannot see); close it and try again";
+    const char* separator = ": ";
+    for (const Facts& holder : holders) {
+        const std::string name = text(holder, "name");
+        sentence += separator + (name.empty() ? "a program" : name) + " (process " +
+                    decimal(holder, "pid") + ")";
+        separator = ", ";
+    }
+    return sentence + "; close it and try again";
+}
+
+std::string mediaController(const Facts& f) {
+    std::string media = "its media device was not found";
+    if (f.contains("mediaDevice")) {
+        const Facts& device = f["mediaDevice"];
+        media = text(device, "node") + ", driver " + text(device, "driver");
+        if (!text(device, "model").empty()) media += ", model " + text(device, "model");
+    }
+    std::string sentence = text(f, "node") +
+                           " is a capture node of a camera pipeline that the media controller "
+                           "sets up (" +
+                           media +
+                           "): OpenCV's V4L2 back end reads only cameras that stream without a "
+                           "pipeline set up (USB webcams and the like)";
+    if (f.value("pipelineMismatch", false)) {
+        sentence +=
+            ", and starting this one fails with EPIPE: the formats along the pipeline do not "
+            "match";
+    }
+    return sentence + "; libcamera drives such cameras";
+}
+
+const char* probeStepText(const std::string& step) {
+    static const std::map<std::string, const char*> steps = {
+        {"bind", "binding the device to its capture filter"},
+        {"graph", "creating a filter graph"},
+        {"add-filter", "adding the camera to the filter graph"},
+        {"builder", "creating a capture graph builder"},
+        {"renderer", "adding a null renderer"},
+        {"render", "connecting the capture pin (RenderStream)"},
+        {"run", "starting the camera (IMediaControl::Run)"},
+        {"stop", "stopping the camera (IMediaControl::Stop)"}};
+    const auto found = steps.find(step);
+    return found != steps.end() ? found->second : "trying the camera";
+}
+
+std::string directShowFailed(const Facts& f) {
+    std::string sentence = "DirectShow could not start camera " + decimal(f, "camera") + ": " +
+                           probeStepText(text(f, "step")) + " failed with " + text(f, "result");
+    if (!text(f, "systemText").empty()) sentence += " (" + text(f, "systemText") + ")";
+    const std::string remedy = text(f, "remedy");
+    if (remedy == "privacy-setting") {
+        return sentence +
+               "; Windows does not let desktop apps use the camera: Settings > Privacy & "
+               "security > Camera, turn on \"Let desktop apps access your camera\"";
+    }
+    if (remedy == "close-other-application") {
+        return sentence +
+               "; the camera is in use by another application: close it (a video call, another "
+               "camera app) and try again";
+    }
+    return sentence;
+}
+
+// 2. The libcamera attempt.
+
+std::string libcameraCamera(const Facts& f) { return "libcamera camera \"" + text(f, "camera") + "\""; }
+
+std::string libcameraFrames(const Facts& f) {
+    const double fps = number(f, "seconds") > 0 ? whole(f, "frames") / number(f, "seconds") : 0.0;
+    return frames(whole(f, "frames")) + " of " + text(f, "size") + " in " +
+           format("%.2f s (%.1f fps)", number(f, "seconds"), fps);
+}
+
+std::string libcameraRead(const Facts& f) {
+    return libcameraCamera(f) + " reads: " + libcameraFrames(f) +
+           " through OpenCV's GStreamer back end; open it with cv::VideoCapture(\"" +
+           text(f, "pipeline") + "\", cv::CAP_GSTREAMER)";
+}
+
+std::string libcameraStopped(const Facts& f) {
+    return libcameraCamera(f) + " stopped: " + libcameraFrames(f) + ", then read " +
+           text(f, "failedRead") + " failed, with \"" + text(f, "pipeline") + "\"";
+}
+
+std::string libcameraTimedOut(const Facts& f) {
+    const std::string pipeline = text(f, "pipeline");
+    return "the libcamera attempt did not end within " + decimal(f, "seconds") +
+           " s and was stopped" + (pipeline.empty() ? "" : " (\"" + pipeline + "\")");
+}
+
+std::string libcameraCrashed(const Facts& f) {
+    return "libcamera ended the attempt with signal " + decimal(f, "signal") + " (" +
+           text(f, "signalName") + ")" +
+           (f.value("afterTheAbove", false) ? ", after what is said above" : "");
+}
+
+// 3. What the trial read and what the picture showed.
+
+std::string framesRead(const Facts& f) {
+    return "read " + frames(whole(f, "frames")) + " of " + sizeText(f.at("size")) + " in " +
+           format("%.2f s (%.1f fps)", number(f, "seconds"), number(f, "fps")) + " through " +
+           text(f, "backend");
+}
+
+std::string readFailed(const Facts& f) {
+    if (whole(f, "frames") == 0) {
+        return "no frame came from the camera: the first read failed after " +
+               seconds(number(f, "seconds"));
+    }
+    return "the camera stopped after " + frames(whole(f, "frames")) + ": read " +
+           decimal(f, "read") + " failed after " + seconds(number(f, "seconds"));
+}
+
+std::string pictureBlack(const Facts& f) {
+    return format(
+        "the picture stayed black: a mean brightness of at most %.1f of 255 over the last %lld "
+        "frames; is the lens covered or a privacy shutter closed, or is the camera turned off by "
+        "a key or by the system's privacy settings?",
+        number(f, "brightness"), whole(f, "frames"));
+}
+
+std::string pictureFlat(const Facts& f) {
+    return "the picture is one flat colour, " + text(f, "colour") +
+           format(" (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
+                  "infrared or depth camera, a placeholder image, or a format OpenCV decodes "
+                  "wrongly; try another of the machine's cameras, or ask for another format "
+                  "(CAP_PROP_FOURCC)",
+                  number(f, "red"), number(f, "green"), number(f, "blue"),
+                  number(f, "variation"));
+}
+
+std::string pictureStill(const Facts& f) {
+    return format(
+        "the picture never changed: over %lld frames no pixel changed by more than %.0f of 255 "
+        "from one frame to the next, where a real sensor's noise changes every frame; this is a "
+        "still image, from a virtual camera or a driver that repeats its last buffer",
+        whole(f, "frames"), number(f, "largestChange"));
+}
+
+// 4. What the camera offers.
+
+// Formats named in one line before the rest of them are counted.
+constexpr std::size_t namedPerGroup = 3;
+
+std::string formatName(const Facts& format) {
+    const std::string fourcc = text(format, "fourcc");
+    const std::string description = text(format, "description");
+    return description.empty() || description == fourcc ? fourcc
+                                                        : fourcc + " (" + description + ")";
+}
+
+std::string offerGroup(const Facts& f, const char* opening) {
+    std::string sentence = opening;
+    const Facts& formats = f.at("formats");
+    for (std::size_t i = 0; i < formats.size() && i < namedPerGroup; ++i) {
+        sentence += (i == 0 ? "" : ", ") + formatName(formats[i]);
+    }
+    if (formats.size() > namedPerGroup) {
+        sentence += " and " + std::to_string(formats.size() - namedPerGroup) + " more formats";
+    }
+    const std::string smallest = sizeText(f.at("smallest"));
+    const std::string largest = sizeText(f.at("largest"));
+    sentence += ": " + (smallest == largest ? largest : smallest + " to " + largest);
+    if (number(f, "fpsAtLargest") > 0) {
+        sentence += ", up to " + rateText(number(f, "fpsAtLargest")) + " at " + largest;
+    }
+    if (hasSize(f, "taken") && sizeText(f["taken"]) != largest) {
+        const std::string taken = sizeText(f["taken"]);
+        sentence += number(f, "fpsAtTaken") > 0
+                        ? ", " + rateText(number(f, "fpsAtTaken")) + " at " + taken
+                        : ", not " + taken;
+    }
+    return sentence;
+}
+
+std::string offersFirst(const Facts& f) { return offerGroup(f, "the camera offers "); }
+std::string offersAlso(const Facts& f) { return offerGroup(f, "and "); }
+std::string offersMore(const Facts& f) {
+    return "and " + decimal(f, "formats") + " more formats in other sizes";
+}
+
+std::string fourccAdvice(const Facts& mode) {
+    return mode.value("setFourcc", false) ? " and CAP_PROP_FOURCC to " + text(mode, "fourcc") : "";
+}
+
+std::string offersBetter(const Facts& f) {
+    const Facts& taken = f.at("taken");
+    std::string sentence = "OpenCV took " + sizeText(taken.at("size"));
+    if (!text(taken, "fourcc").empty()) sentence += " in " + text(taken, "fourcc");
+    if (number(taken, "fps") > 0) sentence += " at " + rateText(number(taken, "fps"));
+    sentence += "; the camera also offers ";
+    if (f.contains("larger")) {
+        const Facts& larger = f["larger"];
+        const Facts& size = larger.at("size");
+        sentence += "a larger picture, " + sizeText(size) + " in " + text(larger, "fourcc");
+        if (number(larger, "fps") > 0) sentence += " at up to " + rateText(number(larger, "fps"));
+        sentence += " (set CAP_PROP_FRAME_WIDTH to " + decimal(size, "width") +
+                    ", CAP_PROP_FRAME_HEIGHT to " + decimal(size, "height") + fourccAdvice(larger) +
+                    ")";
+    }
+    if (f.contains("faster")) {
+        const Facts& faster = f["faster"];
+        if (f.contains("larger")) sentence += ", and ";
+        sentence += "a faster rate at " + sizeText(faster.at("size")) + ", " +
+                    rateText(number(faster, "fps")) + " in " + text(faster, "fourcc") +
+                    " (set CAP_PROP_FPS to " + rateNumber(number(faster, "fps")) +
+                    fourccAdvice(faster) + ")";
+    }
+    return sentence + ": ask OpenCV for it before the first read";
+}
+
+using Sentence = std::string (*)(const Facts&);
+
+const std::map<std::string, Sentence>& sentences() {
+    static const std::map<std::string, Sentence> table = {
+        {"devices.not-listed", [](const Facts& f) { return text(f, "error"); }},
+        {"open.not-capture-node", notCaptureNode},
+        {"open.gone", gone},
+        {"open.no-permission", noPermission},
+        {"open.in-use", inUse},
+        {"open.not-v4l2", [](const Facts& f) { return text(f, "node") + " is not a V4L2 device"; }},
+        {"open.failed",
+         [](const Facts& f) { return text(f, "node") + " cannot be opened: " + text(f, "error"); }},
+        {"open.media-controller", mediaController},
+        {"open.directshow-gone",
+         [](const Facts& f) {
+             Facts camera = f;
+             camera["node"] = "camera " + decimal(f, "camera");
+             return gone(camera);
+         }},
+        {"open.directshow-failed", directShowFailed},
+        {"open.directshow-no-answer",
+         [](const Facts& f) {
+             return "trying camera " + decimal(f, "camera") + " on its own through DirectShow " +
+                    "did not finish within " + decimal(f, "seconds") +
+                    " s: its driver does not answer; unplug the camera and plug it in again, or "
+                    "restart the machine";
+         }},
+        {"libcamera.not-started",
+         [](const Facts&) { return std::string("the libcamera attempt could not be started"); }},
+        {"libcamera.missing",
+         [](const Facts& f) {
+             return "the GStreamer elements that read libcamera's cameras into OpenCV are not all "
+                    "installed: sudo apt install " +
+                    text(f, "packages") + " libcamera-ipa, then try again";
+         }},
+        {"libcamera.no-camera",
+         [](const Facts& f) {
+             return "libcamera knows no camera on this media device (it lists " +
+                    text(f, "cameras") +
+                    "); it finds cameras through udev, and needs libcamera-ipa for most";
+         }},
+        {"libcamera.read", libcameraRead},
+        {"libcamera.not-opened",
+         [](const Facts& f) {
+             return "OpenCV's GStreamer back end could not open " + libcameraCamera(f) + " with \"" +
+                    text(f, "pipeline") + "\"; make sure libcamera-ipa is installed";
+         }},
+        {"libcamera.stopped", libcameraStopped},
+        {"libcamera.ended-early",
+         [](const Facts& f) {
+             return "the attempt to read " + libcameraCamera(f) + " with \"" + text(f, "pipeline") +
+                    "\" ended before it had read its frames";
+         }},
+        {"libcamera.timed-out", libcameraTimedOut},
+        {"libcamera.crashed", libcameraCrashed},
+        {"libcamera.no-report",
+         [](const Facts& f) {
+             return "the libcamera attempt ended without a report (exit status " +
+                    decimal(f, "exitStatus") + ")";
+         }},
+        {"preview.no-window",
+         [](const Facts& f) { return "the preview window could not be created: " + text(f, "error"); }},
+        {"trial.read-failed", readFailed},
+        {"trial.opencv-error",
+         [](const Facts& f) {
+             return "OpenCV raised an error on read " + decimal(f, "read") + ": " + text(f, "error");
+         }},
+        {"trial.unknown-error",
+         [](const Facts& f) { return "an unknown error ended read " + decimal(f, "read"); }},
+        {"trial.library-error", [](const Facts& f) { return text(f, "error"); }},
+        {"trial.device-held",
+         [](const Facts&) {
+             return std::string("the camera driver still holds the device: going on without it");
+         }},
+        {"trial.frames-read", framesRead},
+        {"picture.black", pictureBlack},
+        {"picture.flat-colour", pictureFlat},
+        {"picture.still", pictureStill},
+        {"offers.formats", offersFirst},
+        {"offers.more-formats", offersAlso},
+        {"offers.other-sizes", offersMore},
+        {"offers.better-mode", offersBetter},
+        {"snapshot.written",
+         [](const Facts& f) {
+             return "wrote the last frame read, " + sizeText(f.at("size")) + ", to " +
+                    text(f, "file") + " as " + text(f, "format");
+         }},
+        {"snapshot.not-written",
+         [](const Facts& f) {
+             return "the snapshot could not be written to " + text(f, "file") + ": " +
+                    text(f, "error");
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string sentenceOf(const Finding& finding) {
+    const auto found = sentences().find(finding.id);
+    if (found == sentences().end()) return finding.id + ": " + finding.facts.dump(-1, ' ', false, Facts::error_handler_t::replace);
+    return found->second(finding.facts);
+}
+
+void writeFinding(std::ostream& err, const Finding& finding) {
+    writeDiagnostic(err, sentenceOf(finding));
+}

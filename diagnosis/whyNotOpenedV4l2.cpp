@@ -1,0 +1,23 @@
+// Asks the V4L2 diagnoses, in turn, why a camera gave OpenCV nothing.
+#include <optional>
+
+#include "devices/v4l2Devices.h"
+#include "diagnosis/libcameraAttempt.h"
+#include "diagnosis/mediaPipelineV4l2.h"
+#include "diagnosis/openFailure.h"
+#include "diagnosis/openFailureV4l2.h"
+
+Findings whyNotOpened(int deviceIndex) {
+    if (std::optional<Finding> reason = explainOpenFailure("/", deviceIndex, probeNode)) {
+        return {*reason};
+    }
+    std::optional<Finding> pipeline =
+        explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
+    if (!pipeline) return {};
+    // Such a camera may still be read, through libcamera: try it, and say how.
+    Findings findings{*pipeline};
+    v4l2_capability caps{};
+    probeNode(nodePath("/", deviceIndex), &caps);
+    for (Finding& finding : tryLibcamera(busInfo(caps))) findings.push_back(std::move(finding));
+    return findings;
+}

@@ -1,0 +1,122 @@
+// The command line: every option, and every bad input with its message.
+#include "app/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> args;  // after the program's name
+    Command command;
+    int device;
+    bool json;
+    bool preview;
+    const char* snapshot;
+    const char* error;
+};
+
+const ArgumentCase argumentCases[] = {
+    {"NoneIsTheDialogue", {}, Command::Dialogue, -1, false, true, "", ""},
+    {"List", {"--list"}, Command::List, -1, false, true, "", ""},
+    {"ListJson", {"--json", "--list"}, Command::List, -1, true, true, "", ""},
+    {"Device", {"--device", "2"}, Command::Trial, 2, false, true, "", ""},
+    {"DeviceWithEquals", {"--device=0"}, Command::Trial, 0, false, true, "", ""},
+    {"LeadingZeros", {"--device", "007"}, Command::Trial, 7, false, true, "", ""},
+    {"EveryTrialOption",
+     {"--device", "1", "--no-preview", "--json", "--snapshot", "shot.jpg"},
+     Command::Trial, 1, true, false, "shot.jpg", ""},
+    {"AUniquePrefix", {"--dev", "3", "--no-p"}, Command::Trial, 3, false, false, "", ""},
+    {"TooLargeForAnyList", {"--device", "99999999999"}, Command::Trial, INT_MAX, false, true, "",
+     ""},
+    {"Help", {"--help"}, Command::Help, -1, false, true, "", ""},
+    {"HelpWinsOverTheRest", {"--device", "0", "--help"}, Command::Help, -1, false, true, "", ""},
+    {"Version", {"--version"}, Command::Version, -1, false, true, "", ""},
+
+    {"UnknownOption", {"--frobnicate"}, Command::BadUsage, -1, false, true, "",
+     "unknown option '--frobnicate'"},
+    {"UnknownOptionWithValue", {"--colour=red"}, Command::BadUsage, -1, false, true, "",
+     "unknown option '--colour'"},
+    {"UnknownShortOption", {"-x"}, Command::BadUsage, -1, false, true, "",
+     "unknown option '-x'"},
+    {"AValueForAFlag", {"--list=yes"}, Command::BadUsage, -1, false, true, "",
+     "option '--list' takes no value"},
+    {"DeviceWithoutNumber", {"--device"}, Command::BadUsage, -1, false, true, "",
+     "option '--device' needs a device number"},
+    {"NonNumericDevice", {"--device", "abc"}, Command::BadUsage, -1, false, true, "",
+     "'abc' is not a device number"},
+    {"HexDevice", {"--device", "0x2"}, Command::BadUsage, -1, false, true, "",
+     "'0x2' is not a device number"},
+    {"NegativeDevice", {"--device", "-1"}, Command::BadUsage, -1, false, true, "",
+     "'-1' is not a device number"},
+    {"SignedDevice", {"--device=+1"}, Command::BadUsage, -1, false, true, "",
+     "'+1' is not a device number"},
+    {"EmptyDevice", {"--device="}, Command::BadUsage, -1, false, true, "",
+     "'' is not a device number"},
+    {"SnapshotWithoutFile", {"--device", "0", "--snapshot"}, Command::BadUsage, -1, false, true,
+     "", "option '--snapshot' needs a file name"},
+    {"SnapshotEmptyFile", {"--device", "0", "--snapshot="}, Command::BadUsage, -1, false, true,
+     "", "option '--snapshot' needs a file name"},
+    {"DeviceTwice", {"--device", "0", "--device", "1"}, Command::BadUsage, -1, false, true, "",
+     "option '--device' is given twice"},
+    {"JsonTwice", {"--list", "--json", "--json"}, Command::BadUsage, -1, false, true, "",
+     "option '--json' is given twice"},
+    {"ListAndDevice", {"--list", "--device", "0"}, Command::BadUsage, -1, false, true, "",
+     "options '--list' and '--device' cannot be used together"},
+    {"JsonAlone", {"--json"}, Command::BadUsage, -1, false, true, "",
+     "option '--json' needs '--list' or '--device N'"},
+    {"NoPreviewWithoutDevice", {"--list", "--no-preview"}, Command::BadUsage, -1, false, true, "",
+     "option '--no-preview' needs '--device N'"},
+    {"SnapshotWithoutDevice", {"--snapshot", "a.png"}, Command::BadUsage, -1, false, true, "",
+     "option '--snapshot' needs '--device N'"},
+    {"AStrayArgument", {"--list", "0"}, Command::BadUsage, -1, false, true, "",
+     "unexpected argument '0'"},
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(CommandLine, ReadsWhatWasAskedOrSaysWhyNot) {
+    const ArgumentCase& c = GetParam();
+    std::vector<std::string> args{"webcam-check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Arguments parsed = parseArguments(args);
+    EXPECT_EQ(parsed.command, c.command);
+    EXPECT_EQ(parsed.error, c.error);
+    if (c.command == Command::BadUsage) return;
+    EXPECT_EQ(parsed.device, c.device);
+    EXPECT_EQ(parsed.json, c.json);
+    EXPECT_EQ(parsed.preview, c.preview);
+    EXPECT_EQ(parsed.snapshot, c.snapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLine, testing::ValuesIn(argumentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, EachCallStartsAfresh) {
+    EXPECT_EQ(parseArguments({"webcam-check", "--device", "0", "--bad"}).command, Command::BadUsage);
+    const Arguments again = parseArguments({"webcam-check", "--device", "4"});
+    EXPECT_EQ(again.command, Command::Trial);
+    EXPECT_EQ(again.device, 4);
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
+    const std::string help = helpText();
+    for (const char* option :
+         {"--list", "--device N", "--no-preview", "--snapshot FILE", "--json", "--help",
+          "--version"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    EXPECT_NE(help.find("Exit status:"), std::string::npos);
+    const std::string version = versionText();
+    ASSERT_EQ(version.rfind("webcam-check ", 0), 0u) << version;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version[13]))) << version;
+}
+
+}  // namespace

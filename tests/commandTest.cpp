@@ -1,0 +1,294 @@
+// The tool run from a script: the list, the trial on one camera, exit statuses, the JSON
+// report checked against its schema, and the snapshot.
+#include "app/command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "app/jsonReport.h"
+#include "app/snapshot.h"
+#include "diagnosis/cameraFormats.h"
+#include "diagnosis/libcameraAttempt.h"
+#include "diagnosis/pictureCheck.h"
+#include "tests/scriptedCamera.h"
+#include "tests/temporaryRoot.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const DeviceList devices{"Integrated Camera", "Integrated Camera (not a video capture device)"};
+
+// Outside text as a hostile driver could name a device: an escape sequence and a byte that is
+// not UTF-8.
+const DeviceList hostileDevices{"cam\x1b[2Jera", "bad\xff name"};
+
+class ScriptRun : public TemporaryRoot {
+protected:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        makeRoot({"shots"});
+    }
+
+    // The whole run, on a scripted camera that behaves as `script` says.
+    int run(std::vector<std::string> args, std::function<Read(int)> script,
+            const DeviceList& listed = devices, bool opens = true) {
+        args.insert(args.begin(), "webcam-check");
+        out.str("");
+        err.str("");
+        trialsRun = 0;
+        return runCommand(
+            parseArguments(args), out, err, [&] { return listed; },
+            [&](int deviceIndex, const TrialOptions& options, std::ostream& dialogue,
+                std::ostream& remarks) {
+                ++trialsRun;
+                trialOptions = options;
+                trialDevice = deviceIndex;
+                auto camera = std::make_shared<ScriptedCamera>(script, opens);
+                return runCaptureTrialOn(camera, options, dialogue, remarks, ask);
+            });
+    }
+
+    // Writes the document to a file and checks it against the schema in doc/.
+    void expectValidReport(const std::string& document) {
+        const fs::path file = root / ("report" + std::to_string(++reports) + ".json");
+        std::ofstream(file) << document;
+        const std::string command = std::string("/usr/bin/python3 ") + VALIDATE_JSON + " " +
+                                    SCHEMA_FILE + " " + file.string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << document;
+    }
+
+    std::ostringstream out;
+    std::ostringstream err;
+    CameraQuestions ask;
+    TrialOptions trialOptions;
+    int trialDevice = -1;
+    int trialsRun = 0;
+    int reports = 0;
+};
+
+Read always(int) { return Read::Frame; }
+Read stopsAtThirty(int n) { return n <= 30 ? Read::Frame : Read::Empty; }
+
+const std::string trialLines =
+    "Device succesfully opened!\n"
+    "Attempting to read image data...\n"
+    "\n"
+    "No display found: reading the frames without a preview window.\n";
+
+TEST_F(ScriptRun, ListWritesTheDialoguesLinesAndNothingElse) {
+    EXPECT_EQ(run({"--list"}, always), 0);
+    EXPECT_EQ(out.str(),
+              "0 - Integrated Camera\n1 - Integrated Camera (not a video capture device)\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(trialsRun, 0);
+}
+
+TEST_F(ScriptRun, ListAsJsonNamesTheToolThePlatformAndTheDevices) {
+    EXPECT_EQ(run({"--list", "--json"}, always), 0);
+    const json report = json::parse(out.str());
+    EXPECT_EQ(report["tool"]["name"], "webcam-check");
+    EXPECT_EQ(report["backend"], "V4L2");
+    EXPECT_EQ(report["devices"][1]["index"], 1);
+    EXPECT_EQ(report["devices"][1]["label"], devices[1]);
+    EXPECT_FALSE(report.contains("trial"));
+    expectValidReport(out.str());
+}
+
+TEST_F(ScriptRun, OutsideTextStaysPrintableInsideJson) {
+    EXPECT_EQ(run({"--list", "--json"}, always, hostileDevices), 0);
+    EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
+    const json report = json::parse(out.str());  // valid UTF-8 throughout
+    EXPECT_EQ(report["devices"][0]["label"], "cam?[2Jera");
+    EXPECT_EQ(report["devices"][1]["label"], "bad\xEF\xBF\xBD name");
+    expectValidReport(out.str());
+    EXPECT_EQ(run({"--list"}, always, hostileDevices), 0);
+    EXPECT_EQ(out.str(), "0 - cam?[2Jera\n1 - bad\xff name\n");
+}
+
+TEST_F(ScriptRun, DevicesThatCannotBeListedAreSaidAndReported) {
+    out.str("");
+    const int status = runCommand(
+        parseArguments({"webcam-check", "--list", "--json"}), out, err,
+        []() -> DeviceList { throw std::runtime_error("no enumerator"); },
+        [](int, const TrialOptions&, std::ostream&, std::ostream&) { return TrialOutcome{}; });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err.str(), "webcam-check: no enumerator\n");
+    const json report = json::parse(out.str());
+    EXPECT_TRUE(report["devices"].empty());
+    EXPECT_EQ(report["findings"][0]["id"], "devices.not-listed");
+    expectValidReport(out.str());
+}
+
+TEST_F(ScriptRun, ACompatibleCameraExitsWithZeroAndNoInvitationToPressEnter) {
+    EXPECT_EQ(run({"--device", "1", "--no-preview"}, always), 0);
+    EXPECT_EQ(trialDevice, 1);
+    EXPECT_FALSE(trialOptions.previewWanted);
+    EXPECT_EQ(out.str(), trialLines + "Your webcam is compatible with OpenCV.\n");
+    EXPECT_THAT(err.str(), testing::StartsWith("webcam-check: read 60 frames of 64x48 in "));
+}
+
+TEST_F(ScriptRun, ACameraThatFailsExitsWithOne) {
+    EXPECT_EQ(run({"--device", "0", "--no-preview"}, stopsAtThirty), 1);
+    EXPECT_THAT(out.str(), testing::EndsWith("- use a different webcam\n"));
+    EXPECT_EQ(run({"--device", "0"}, always, devices, false), 1);
+    EXPECT_EQ(out.str(), "Device could not be opened.\n");
+}
+
+TEST_F(ScriptRun, ADeviceNotInTheListIsBadUsageAndNoCameraIsTouched) {
+    EXPECT_EQ(run({"--device", "2"}, always), 2);
+    EXPECT_EQ(run({"--device", "99999999999"}, always), 2);
+    EXPECT_EQ(err.str(),
+              "webcam-check: device 99999999999 is not in the list: the devices are 0 to 1 "
+              "(see webcam-check --help)\n");
+    EXPECT_EQ(run({"--device", "0"}, always, DeviceList{}), 2);
+    EXPECT_EQ(err.str(),
+              "webcam-check: device 0 is not in the list: no devices were found "
+              "(see webcam-check --help)\n");
+    EXPECT_EQ(run({"--bogus"}, always), 2);
+    EXPECT_EQ(trialsRun, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ScriptRun, TrialAsJsonHoldsTheVerdictAndEveryFindingWithItsSentence) {
+    ask.offers = [](cv::Size) {
+        return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {1280, 720}, 10, 30},
+                                        {"MJPG", "Motion-JPEG", {64, 48}, {1920, 1080}, 30, 30}};
+    };
+    EXPECT_EQ(run({"--device", "0", "--json", "--no-preview"}, always), 0);
+    const json report = json::parse(out.str());  // standard output holds the document alone
+    const json& trial = report["trial"];
+    EXPECT_EQ(trial["compatible"], true);
+    EXPECT_EQ(trial["framesRead"], 60);
+    EXPECT_EQ(trial["offers"].size(), 2u);
+    EXPECT_EQ(trial["findings"][0]["id"], "trial.frames-read");
+    EXPECT_EQ(trial["findings"][0]["facts"]["size"]["width"], 64);
+    // Standard error keeps its lines: each is a finding's sentence.
+    std::string lines;
+    for (const json& finding : trial["findings"]) {
+        lines += "webcam-check: " + finding["sentence"].get<std::string>() + "\n";
+    }
+    EXPECT_EQ(err.str(), lines);
+    EXPECT_THAT(lines, testing::HasSubstr("the camera also offers a larger picture, 1920x1080"));
+    expectValidReport(out.str());
+}
+
+TEST_F(ScriptRun, AFailedTrialAsJsonSaysWhy) {
+    ask.whyNoFrame = [] {
+        HelperResult crashed{true, "camera cam0\npipeline libcamerasrc ! appsink\n", -1, 11, false};
+        return describeLibcameraAttempt(crashed);
+    };
+    EXPECT_EQ(run({"--device", "0", "--json"}, [](int) { return Read::Empty; }), 1);
+    const json report = json::parse(out.str());
+    EXPECT_EQ(report["trial"]["compatible"], false);
+    EXPECT_EQ(report["trial"]["framesRead"], 0);
+    std::vector<std::string> ids;
+    for (const json& finding : report["trial"]["findings"]) ids.push_back(finding["id"]);
+    EXPECT_THAT(ids, testing::ElementsAre("trial.read-failed", "libcamera.ended-early",
+                                          "libcamera.crashed"));
+    expectValidReport(out.str());
+
+    EXPECT_EQ(run({"--device", "1", "--json"}, always, devices, false), 1);
+    EXPECT_EQ(json::parse(out.str())["trial"]["opened"], false);
+    expectValidReport(out.str());
+}
+
+TEST_F(ScriptRun, WhatThePictureShowedIsInTheReport) {
+    EXPECT_EQ(run({"--device", "0", "--json"}, always), 0);
+    // The scripted camera's noise changes every frame: a live picture, nothing to say.
+    EXPECT_EQ(json::parse(out.str())["trial"]["findings"].size(), 1u);
+
+    PictureTally black;
+    for (int n = 0; n < 4; ++n) tallyFrame(black, cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(0)));
+    TrialOutcome outcome;
+    outcome.findings = judgePicture(black);
+    Facts report = deviceReport(devices, {});
+    addTrialReport(report, 0, outcome);
+    const json document = json::parse(jsonText(report));
+    EXPECT_EQ(document["trial"]["findings"][0]["id"], "picture.black");
+    EXPECT_EQ(document["trial"]["findings"][0]["facts"]["brightness"], 0.0);
+    expectValidReport(jsonText(report));
+}
+
+TEST_F(ScriptRun, TheSnapshotIsTheLastFrameRead) {
+    const fs::path png = root / "shots/last.png";
+    const fs::path jpeg = root / "shots/last.JPG";
+    EXPECT_EQ(run({"--device", "0", "--snapshot", png.string()}, stopsAtThirty), 1);
+    const cv::Mat written = cv::imread(png.string(), cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.size(), cv::Size(64, 48));
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: wrote the last frame read, 64x48, to " +
+                                              png.string() + " as PNG\n"));
+
+    EXPECT_EQ(run({"--device", "0", "--snapshot", jpeg.string(), "--json"}, always), 0);
+    std::ifstream file(jpeg, std::ios::binary);
+    char magic[3] = {};
+    file.read(magic, 3);
+    EXPECT_EQ(std::string(magic, 3), "\xFF\xD8\xFF");  // JPEG's start of image
+    const json report = json::parse(out.str());
+    EXPECT_EQ(report["trial"]["findings"].back()["id"], "snapshot.written");
+    EXPECT_EQ(report["trial"]["findings"].back()["facts"]["format"], "JPEG");
+    expectValidReport(out.str());
+}
+
+TEST_F(ScriptRun, TheSnapshotHoldsThePixelsOfTheLastFrameThatCounted) {
+    const cv::Mat plain(48, 64, CV_8UC3, cv::Scalar(255, 0, 0));
+    cv::Mat last = plain.clone();
+    last(cv::Rect(32, 0, 32, 48)).setTo(cv::Scalar(0, 0, 255));
+    const cv::Mat stale(48, 64, CV_8UC3, cv::Scalar::all(128));
+    // Frame 30 differs from the ones before; read 31 fills the frame but says it failed.
+    std::shared_ptr<ScriptedCamera> camera;
+    camera = std::make_shared<ScriptedCamera>([&](int n) {
+        camera->picture = n < 30 ? plain : n == 30 ? last : stale;
+        return n <= 30 ? Read::Frame : Read::Stale;
+    });
+    std::ostringstream dialogue;
+    const TrialOutcome outcome = runCaptureTrialOn(camera, TrialOptions{false}, dialogue, err);
+    EXPECT_EQ(outcome.framesRead, 30);
+    const fs::path file = root / "shots/pixels.png";
+    EXPECT_EQ(writeSnapshot(file.string(), outcome.lastFrame).id, "snapshot.written");
+    const cv::Mat read = cv::imread(file.string());
+    ASSERT_EQ(read.size(), last.size());
+    EXPECT_EQ(cv::norm(read, last, cv::NORM_INF), 0);
+}
+
+TEST_F(ScriptRun, ASnapshotThatCannotBeWrittenIsSaidAndTheVerdictStands) {
+    // /dev/full takes no byte: the system's reason is "No space left on device".
+    EXPECT_EQ(run({"--device", "0", "--snapshot", "/dev/full"}, always), 3);
+    EXPECT_THAT(out.str(), testing::EndsWith("Your webcam is compatible with OpenCV.\n"));
+    EXPECT_THAT(err.str(), testing::EndsWith("webcam-check: the snapshot could not be written to "
+                                             "/dev/full: No space left on device\n"));
+    // No frame, no snapshot: the camera's failure is the status.
+    EXPECT_EQ(run({"--device", "0", "--snapshot", (root / "none.png").string()},
+                  [](int) { return Read::Empty; }),
+              1);
+    EXPECT_THAT(err.str(), testing::HasSubstr("could not be written to " +
+                                              (root / "none.png").string() +
+                                              ": no frame was read\n"));
+    EXPECT_FALSE(fs::exists(root / "none.png"));
+}
+
+TEST_F(ScriptRun, ASnapshotThatCanNeverBeWrittenIsBadUsage) {
+    const std::string missing = (root / "no-such-folder/shot.png").string();
+    EXPECT_EQ(run({"--device", "0", "--snapshot", missing}, always), 2);
+    EXPECT_EQ(err.str(), "webcam-check: the folder of the snapshot, '" +
+                             (root / "no-such-folder").string() +
+                             "', does not exist (see webcam-check --help)\n");
+    EXPECT_EQ(run({"--device", "0", "--snapshot", (root / "shots").string()}, always), 2);
+    EXPECT_THAT(err.str(), testing::HasSubstr("is a folder"));
+    EXPECT_EQ(trialsRun, 0);
+}
+
+}  // namespace
