@@ -32,6 +32,13 @@ std::string optionName(int option) {
     return "?";
 }
 
+bool takesValue(int option) {
+    for (const struct option* o = options; o->name != nullptr; ++o) {
+        if (o->val == option) return o->has_arg != no_argument;
+    }
+    return false;
+}
+
 Arguments only(Command command) {
     Arguments arguments;
     arguments.command = command;
@@ -79,18 +86,23 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     optind = 0;  // starts afresh on every call
     int option = 0;
     while ((option = getopt_long(argc, argv.data(), "+:", options, nullptr)) != -1) {
-        if (option == '?') {
-            if (optopt > 0 && optopt < 0x20) {
-                return badUsage("option '" + optionName(optopt) + "' takes no value");
-            }
-            if (optopt != 0) return badUsage("unknown option '-" + std::string(1, char(optopt)) + "'");
-            return badUsage("unknown option '" + offending(argv, optind) + "'");
+        // glibc answers '?' for a value given to a flag, mingw-w64 ':', as for a value missing.
+        const bool ours = optopt > 0 && optopt < 0x20;
+        if ((option == '?' || option == ':') && ours && !takesValue(optopt)) {
+            return badUsage("option '" + optionName(optopt) + "' takes no value");
         }
         if (option == ':') {
             return badUsage("option '" + optionName(optopt) + "' needs " +
                             (optopt == Device ? "a device number" : "a file name"));
         }
-        if (++given[option] > 1) return badUsage("option '" + optionName(option) + "' is given twice");
+        if (option == '?') {
+            if (optopt != 0 && !ours) {
+                return badUsage("unknown option '-" + std::string(1, char(optopt)) + "'");
+            }
+            return badUsage("unknown option '" + offending(argv, optind) + "'");
+        }
+        if (++given[option] > 1)
+            return badUsage("option '" + optionName(option) + "' is given twice");
         switch (option) {
             case List:
                 parsed.command = Command::List;
@@ -109,7 +121,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 break;
             case Snapshot:
                 parsed.snapshot = optarg;
-                if (parsed.snapshot.empty()) return badUsage("option '--snapshot' needs a file name");
+                if (parsed.snapshot.empty())
+                    return badUsage("option '--snapshot' needs a file name");
                 break;
         }
     }

@@ -8,12 +8,12 @@ enum class Command { Dialogue, List, Trial, Help, Version, BadUsage };
 
 struct Arguments {
     Command command = Command::Dialogue;
-    int device = -1;            // --device N; above every list's end when N is too large
-    std::string deviceText;     // N as given
-    bool json = false;          // --json
-    bool preview = true;        // false with --no-preview
-    std::string snapshot;       // --snapshot FILE; empty when not asked
-    std::string error;          // why the line cannot be done, with Command::BadUsage
+    int device = -1;         // --device N; above every list's end when N is too large
+    std::string deviceText;  // N as given
+    bool json = false;       // --json
+    bool preview = true;     // false with --no-preview
+    std::string snapshot;    // --snapshot FILE; empty when not asked
+    std::string error;       // why the line cannot be done, with Command::BadUsage
 };
 
 // Reads `args` (the program's name first) as GNU tools read theirs: long options, each at

@@ -65,14 +65,16 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     }
 
     if (arguments.device >= static_cast<long long>(devices.size())) {
-        return badUsage(err, "device " + arguments.deviceText + " is not in the list: " +
-                                 listRange(devices));
+        return badUsage(
+            err, "device " + arguments.deviceText + " is not in the list: " + listRange(devices));
     }
     // With --json, standard output holds the document alone.
     std::ostringstream unused;
     std::ostream& dialogue = arguments.json ? unused : out;
     TrialOutcome outcome =
-        trial(arguments.device, TrialOptions{arguments.preview, false}, dialogue, err);
+        trial(arguments.device,
+              TrialOptions{arguments.preview ? Preview::Window : Preview::Declined, false},
+              dialogue, err);
     int status = outcome.compatible ? Compatible : NotCompatible;
     if (!arguments.snapshot.empty()) {
         Finding snapshot = writeSnapshot(arguments.snapshot, outcome.lastFrame);

@@ -9,9 +9,8 @@
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
 
-using TrialRunner =
-    std::function<TrialOutcome(int deviceIndex, const TrialOptions&, std::ostream& out,
-                               std::ostream& err)>;
+using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptions&,
+                                               std::ostream& out, std::ostream& err)>;
 
 // The exit statuses of a run with options.
 enum ExitStatus { Compatible = 0, NotCompatible = 1, BadUsage = 2, NoSnapshot = 3 };

@@ -1,12 +1,11 @@
 // The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
-#include "capture/cameraPlatform.h"
-
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <opencv2/videoio.hpp>
 #include <string>
 
-#include <opencv2/videoio.hpp>
+#include "capture/cameraPlatform.h"
 
 int cameraApi() { return cv::CAP_V4L2; }
 

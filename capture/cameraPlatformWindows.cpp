@@ -1,6 +1,4 @@
 // The capture trial's platform choices on Windows: DirectShow cameras, Win32 windows.
-#include "capture/cameraPlatform.h"
-
 #include <objbase.h>
 
 #include <atomic>
@@ -8,9 +6,10 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <opencv2/videoio.hpp>
 #include <thread>
 
-#include <opencv2/videoio.hpp>
+#include "capture/cameraPlatform.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "capture/cameraPlatform.h"
 #include "diagnosis/cameraFormats.h"
-#include "diagnosis/sentences.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
+#include "diagnosis/sentences.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ void writeVerdict(std::ostream& out, bool compatible) {
 TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::ostream& out,
                              std::ostream& err) {
     TrialOptions platform = options;
-    platform.previewWanted = options.previewWanted && previewPossible();
+    if (options.preview == Preview::Window && !previewPossible())
+        platform.preview = Preview::NoDisplay;
     const auto capture = std::make_shared<cv::VideoCapture>();
     TrialOutcome failedOpening;
     outlive(failedOpening, err, [&] { capture->open(deviceIndex, cameraApi()); });
@@ -181,8 +182,9 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     out << "Attempting to read image data..." << std::endl;
     out << std::endl;
 
-    const bool showPreview = options.previewWanted && createPreviewWindow(outcome, err);
-    if (!showPreview) {
+    const bool showPreview =
+        options.preview == Preview::Window && createPreviewWindow(outcome, err);
+    if (!showPreview && options.preview != Preview::Declined) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }
     PictureTally picture;
@@ -204,7 +206,8 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     // The camera is asked again only once OpenCV has let go of it.
     if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
     if (frameCount > 0) {
-        tell(outcome, err, framesReadFinding(frameCount, picture.size, elapsedSeconds, outcome.backend));
+        tell(outcome, err,
+             framesReadFinding(frameCount, picture.size, elapsedSeconds, outcome.backend));
         for (Finding& finding : judgePicture(picture)) tell(outcome, err, std::move(finding));
     }
     if (frameCount > 0 && released && ask.offers) {

@@ -15,10 +15,17 @@ namespace cv {
 class VideoCapture;
 }
 
+// Whether the frames are shown in the window "Preview".
+enum class Preview {
+    Window,     // shown, where the window can be created
+    NoDisplay,  // not shown: nothing here can show a window, which the trial says
+    Declined,   // not shown: the user asked to read without it
+};
+
 // How the trial is run.
 struct TrialOptions {
-    bool previewWanted = true;  // show the frames in "Preview" where a window can be made
-    bool invitesEnter = true;   // each outcome ends with the dialogue's "Press Enter to exit."
+    Preview preview = Preview::Window;
+    bool invitesEnter = true;  // each outcome ends with the dialogue's "Press Enter to exit."
 };
 
 // What a trial found, for whoever reports it.
@@ -26,11 +33,11 @@ struct TrialOutcome {
     bool opened = false;
     int framesRead = 0;
     bool compatible = false;
-    std::string backend;                // "V4L2", "DSHOW"
-    TakenFormat taken;                  // what OpenCV took, when it opened the camera
-    std::vector<FormatOffer> offers;    // what the camera offers, when it was asked
-    Findings findings;                  // in the order they were told on standard error
-    cv::Mat lastFrame;                  // the last frame that counted; empty when none did
+    std::string backend;              // "V4L2", "DSHOW"
+    TakenFormat taken;                // what OpenCV took, when it opened the camera
+    std::vector<FormatOffer> offers;  // what the camera offers, when it was asked
+    Findings findings;                // in the order they were told on standard error
+    cv::Mat lastFrame;                // the last frame that counted; empty when none did
 };
 
 // Opens camera `deviceIndex`, runs the trial on it and writes the verdict to `out`; why the
@@ -47,7 +54,7 @@ struct CameraQuestions {
 };
 
 // The trial on a capture that has been constructed already. Shows the frames in the
-// window "Preview" when the options want it and the window can be created; otherwise makes no
+// window "Preview" when the options say so and the window can be created; otherwise makes no
 // further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`,
 // among them the answers to `ask`.
 TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,

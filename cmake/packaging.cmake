@@ -31,6 +31,7 @@ add_custom_target(docs ALL DEPENDS webcam-check.1.gz changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/webcam-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz doc/copyright
+              doc/webcam-check-report.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

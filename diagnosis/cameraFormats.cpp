@@ -114,8 +114,7 @@ std::optional<Finding> advise(const std::vector<FormatOffer>& offers, const Take
     const FormatOffer& quickest =
         *fastest(offers, taken.fourcc, [](const FormatOffer& o) { return o.fpsAtTaken; });
     if (taken.fps > 0 && quickest.fpsAtTaken > taken.fps * sameRate) {
-        better.facts["faster"] =
-            modeFacts(taken.size, quickest.fourcc, quickest.fpsAtTaken, taken);
+        better.facts["faster"] = modeFacts(taken.size, quickest.fourcc, quickest.fpsAtTaken, taken);
     }
     if (better.facts.empty()) return std::nullopt;
     Facts took = Facts::object();

@@ -31,8 +31,7 @@ std::vector<FormatOffer> offeredFormats(int deviceIndex, cv::Size taken);
 // A few findings: the formats, alike ones together ("offers.formats", "offers.more-formats",
 // "offers.other-sizes"), then, when the camera offers a larger picture or a faster rate than
 // OpenCV took, the mode to ask for ("offers.better-mode").
-Findings describeOffers(const std::vector<FormatOffer>& offers,
-                                        const TakenFormat& taken);
+Findings describeOffers(const std::vector<FormatOffer>& offers, const TakenFormat& taken);
 
 // A four-character code as text: "YUYV"; empty for 0 or a code that is not printable.
 std::string fourccText(unsigned int code);

@@ -70,7 +70,9 @@ bool readFigures(const std::string& frames, Facts& facts) {
     return true;
 }
 
-Finding found(const char* id, Facts facts = Facts::object()) { return Finding{id, std::move(facts)}; }
+Finding found(const char* id, Facts facts = Facts::object()) {
+    return Finding{id, std::move(facts)};
+}
 
 }  // namespace
 

@@ -106,7 +106,8 @@ std::map<long, std::string> processesHolding(const fs::path& root, int index) {
     for (fs::directory_iterator process(root / "proc", error), end; !error && process != end;
          process.increment(error)) {
         const std::string pid = process->path().filename().string();
-        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) {
+        if (pid.empty() || pid.size() > 9 ||
+            pid.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
         if (pid == std::to_string(::getpid())) continue;

@@ -47,24 +47,32 @@ std::string rateNumber(double fps) {
 
 std::string rateText(double fps) { return rateNumber(fps) + " fps"; }
 
+using Words = std::map<std::string, const char*>;
+
+// The words for `token` in `words`, or `otherwise`.
+const char* wordsFor(const Words& words, const std::string& token, const char* otherwise) {
+    const auto found = words.find(token);
+    return found != words.end() ? found->second : otherwise;
+}
+
 // 1. Why a camera could not be opened or started.
 
 const char* nodeKindText(const std::string& kind) {
-    static const std::map<std::string, const char*> kinds = {
+    static const Words kinds = {
         {"metadata-capture", "a metadata capture node"},
         {"metadata-output", "a metadata output node"},
         {"memory-to-memory", "a memory-to-memory (codec or converter) node"},
         {"video-output", "a video output node"},
         {"vbi-capture", "a VBI capture node"},
         {"touch", "a touch sensor node"}};
-    const auto found = kinds.find(kind);
-    return found != kinds.end() ? found->second : "a node that does not capture video";
+    return wordsFor(kinds, kind, "a node that does not capture video");
 }
 
 std::string notCaptureNode(const Facts& f) {
     std::string sentence =
         text(f, "node") + " is not a video capture node but " + nodeKindText(text(f, "kind"));
-    if (!f.contains("captureIndex")) return sentence + "; no node of the same device captures video";
+    if (!f.contains("captureIndex"))
+        return sentence + "; no node of the same device captures video";
     return sentence + "; choose " + decimal(f, "captureIndex") + " (" + text(f, "captureNode") +
            "), the same device's camera";
 }
@@ -79,7 +87,8 @@ std::string noPermission(const Facts& f) {
     std::string sentence = "no permission to open " + text(f, "node");
     if (!f.contains("mode")) return sentence + "; ask the administrator for access";
     const std::string group = text(f, "group");
-    sentence += " (owner " + text(f, "owner") + ", group " + group + ", mode " + text(f, "mode") + ")";
+    sentence +=
+        " (owner " + text(f, "owner") + ", group " + group + ", mode " + text(f, "mode") + ")";
     if (f.value("groupMayUse", false)) {
         return sentence + ": add your user to the group " + group + " (sudo usermod -aG " + group +
                " \"$USER\"), then log in again";
@@ -123,7 +132,7 @@ std::string mediaController(const Facts& f) {
 }
 
 const char* probeStepText(const std::string& step) {
-    static const std::map<std::string, const char*> steps = {
+    static const Words steps = {
         {"bind", "binding the device to its capture filter"},
         {"graph", "creating a filter graph"},
         {"add-filter", "adding the camera to the filter graph"},
@@ -132,8 +141,7 @@ const char* probeStepText(const std::string& step) {
         {"render", "connecting the capture pin (RenderStream)"},
         {"run", "starting the camera (IMediaControl::Run)"},
         {"stop", "stopping the camera (IMediaControl::Stop)"}};
-    const auto found = steps.find(step);
-    return found != steps.end() ? found->second : "trying the camera";
+    return wordsFor(steps, step, "trying the camera");
 }
 
 std::string directShowFailed(const Facts& f) {
@@ -156,7 +164,9 @@ std::string directShowFailed(const Facts& f) {
 
 // 2. The libcamera attempt.
 
-std::string libcameraCamera(const Facts& f) { return "libcamera camera \"" + text(f, "camera") + "\""; }
+std::string libcameraCamera(const Facts& f) {
+    return "libcamera camera \"" + text(f, "camera") + "\"";
+}
 
 std::string libcameraFrames(const Facts& f) {
     const double fps = number(f, "seconds") > 0 ? whole(f, "frames") / number(f, "seconds") : 0.0;
@@ -214,12 +224,12 @@ std::string pictureBlack(const Facts& f) {
 
 std::string pictureFlat(const Facts& f) {
     return "the picture is one flat colour, " + text(f, "colour") +
-           format(" (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
-                  "infrared or depth camera, a placeholder image, or a format OpenCV decodes "
-                  "wrongly; try another of the machine's cameras, or ask for another format "
-                  "(CAP_PROP_FOURCC)",
-                  number(f, "red"), number(f, "green"), number(f, "blue"),
-                  number(f, "variation"));
+           format(
+               " (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
+               "infrared or depth camera, a placeholder image, or a format OpenCV decodes "
+               "wrongly; try another of the machine's cameras, or ask for another format "
+               "(CAP_PROP_FOURCC)",
+               number(f, "red"), number(f, "green"), number(f, "blue"), number(f, "variation"));
 }
 
 std::string pictureStill(const Facts& f) {
@@ -346,8 +356,8 @@ const std::map<std::string, Sentence>& sentences() {
         {"libcamera.read", libcameraRead},
         {"libcamera.not-opened",
          [](const Facts& f) {
-             return "OpenCV's GStreamer back end could not open " + libcameraCamera(f) + " with \"" +
-                    text(f, "pipeline") + "\"; make sure libcamera-ipa is installed";
+             return "OpenCV's GStreamer back end could not open " + libcameraCamera(f) +
+                    " with \"" + text(f, "pipeline") + "\"; make sure libcamera-ipa is installed";
          }},
         {"libcamera.stopped", libcameraStopped},
         {"libcamera.ended-early",
@@ -363,11 +373,14 @@ const std::map<std::string, Sentence>& sentences() {
                     decimal(f, "exitStatus") + ")";
          }},
         {"preview.no-window",
-         [](const Facts& f) { return "the preview window could not be created: " + text(f, "error"); }},
+         [](const Facts& f) {
+             return "the preview window could not be created: " + text(f, "error");
+         }},
         {"trial.read-failed", readFailed},
         {"trial.opencv-error",
          [](const Facts& f) {
-             return "OpenCV raised an error on read " + decimal(f, "read") + ": " + text(f, "error");
+             return "OpenCV raised an error on read " + decimal(f, "read") + ": " +
+                    text(f, "error");
          }},
         {"trial.unknown-error",
          [](const Facts& f) { return "an unknown error ended read " + decimal(f, "read"); }},
@@ -402,7 +415,9 @@ const std::map<std::string, Sentence>& sentences() {
 
 std::string sentenceOf(const Finding& finding) {
     const auto found = sentences().find(finding.id);
-    if (found == sentences().end()) return finding.id + ": " + finding.facts.dump(-1, ' ', false, Facts::error_handler_t::replace);
+    if (found == sentences().end())
+        return finding.id + ": " +
+               finding.facts.dump(-1, ' ', false, Facts::error_handler_t::replace);
     return found->second(finding.facts);
 }
 

@@ -11,8 +11,9 @@ tools=(cmake g++ make pkg-config libopencv-dev libxcb1-dev libgstreamer1.0-dev
 case " $* " in
     *" -DBUILD_TESTING=OFF "*) ;;
     # the tests, the package check, and what reads libcamera's cameras in the VM scenarios
+    # and the JSON reports' check against their schema
     *) tools+=(libgtest-dev dpkg-dev file man-db lintian gstreamer1.0-libcamera libcamera-ipa
-               gstreamer1.0-plugins-base) ;;
+               gstreamer1.0-plugins-base python3-jsonschema) ;;
 esac
 scripts/install-packages.sh "${tools[@]}"
 cmake -S . -B "$build" -DWARNINGS_AS_ERRORS=ON "$@" >&2

@@ -87,7 +87,8 @@ TEST_P(Trial, ReadsUntilTheFirstUnusableFrameThenClosesReleasesAndJudges) {
     std::ostringstream err;
     camera->out = &out;
 
-    runCaptureTrialOn(camera, TrialOptions{showPreview}, out, err);
+    runCaptureTrialOn(camera, TrialOptions{showPreview ? Preview::Window : Preview::NoDisplay}, out,
+                      err);
 
     EXPECT_EQ(out.str(), opened + (showPreview ? "" : headless) +
                              (c.expectedCompatible ? compatible : notReadable));
@@ -113,7 +114,7 @@ TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }, false);
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, TrialOptions{true}, out, err);
+    runCaptureTrialOn(camera, TrialOptions{Preview::Window}, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(camera->reads, 0);
@@ -127,7 +128,7 @@ TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     unanswered->throwOnOpenCheck = true;
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(unanswered, TrialOptions{true}, out, err);
+    runCaptureTrialOn(unanswered, TrialOptions{Preview::Window}, out, err);
     EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
     EXPECT_THAT(err.str(), testing::MatchesRegex("webcam-check: .*no camera.*\n"));
     EXPECT_EQ(unanswered->reads, 0);
@@ -136,7 +137,7 @@ TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     stuck->throwOnRelease = true;
     out.str("");
     err.str("");
-    runCaptureTrialOn(stuck, TrialOptions{true}, out, err);
+    runCaptureTrialOn(stuck, TrialOptions{Preview::Window}, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_THAT(err.str(),
                 testing::MatchesRegex("webcam-check: .*stuck.*\n" READ_LINE("60 frames")));
@@ -153,7 +154,7 @@ TEST(TrialPreview, AWindowClosedByTheUserComesBackAndTheTrialGoesOn) {
     });
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, TrialOptions{true}, out, err);
+    runCaptureTrialOn(camera, TrialOptions{Preview::Window}, out, err);
     EXPECT_EQ(out.str(), opened + compatible);
     EXPECT_EQ(reopenedAt, 21);
 }
@@ -164,7 +165,7 @@ TEST(TrialPicture, WhatTheFramesShowedFollowsWhatWasReadAndLeavesTheVerdictAlone
     camera->picture = cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(0));
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, TrialOptions{false}, out, err);
+    runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err);
     EXPECT_EQ(out.str(), opened + headless + compatible);
     EXPECT_THAT(err.str(), testing::MatchesRegex(READ_LINE(
                                "60 frames") "webcam-check: the "
@@ -186,7 +187,7 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
     };
     ask.whyNoFrame = [] { return Findings{{"not asked: frames came"}}; };
-    runCaptureTrialOn(camera, TrialOptions{false}, out, err, ask);
+    runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
     EXPECT_TRUE(releasedWhenAsked);
     EXPECT_EQ(askedFor, cv::Size(64, 48));
     EXPECT_EQ(out.str(), opened + headless + notReadable);
@@ -222,7 +223,7 @@ TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
             return Findings{pipeline, read};
         };
         ask.offers = [](cv::Size) -> std::vector<FormatOffer> { throw std::logic_error("no"); };
-        runCaptureTrialOn(camera, TrialOptions{false}, out, err, ask);
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
         EXPECT_EQ(out.str(), opened + headless + notReadable);
         if (releases) {
             EXPECT_TRUE(releasedWhenAsked);
@@ -249,7 +250,7 @@ TEST(TrialOffers, ACameraItsDriverStillHoldsIsNotAskedAgain) {
         asked = true;
         return std::vector<FormatOffer>{};
     };
-    runCaptureTrialOn(camera, TrialOptions{false}, out, err, ask);
+    runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
     EXPECT_FALSE(asked);
     EXPECT_EQ(out.str(), opened + headless + compatible);
 }

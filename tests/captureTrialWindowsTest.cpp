@@ -24,7 +24,7 @@ TEST(TrialOnWindows, WithoutADesktopReadsTheSameFramesWithoutAWindow) {
     auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, TrialOptions{true}, out, err);
+    runCaptureTrialOn(camera, TrialOptions{Preview::Window}, out, err);
     EXPECT_EQ(out.str(), openedWithoutWindow +
                              "Your webcam is compatible with OpenCV.\n"
                              "Press Enter to exit.\n");
@@ -42,7 +42,7 @@ TEST(TrialOnWindows, ADriverThatNeverLetsGoDoesNotKeepTheVerdictBack) {
     camera->onRelease = [driverLetsGo] { driverLetsGo.wait(); };
     std::ostringstream out;
     std::ostringstream err;
-    runCaptureTrialOn(camera, TrialOptions{true}, out, err);
+    runCaptureTrialOn(camera, TrialOptions{Preview::Window}, out, err);
     EXPECT_EQ(out.str(), openedWithoutWindow +
                              "Your webcam can not be read by OpenCV.\n"
                              "If possible, try the following: \n"

@@ -1,7 +1,5 @@
 // The tool run from a script: the list, the trial on one camera, exit statuses, the JSON
 // report checked against its schema, and the snapshot.
-#include "app/command.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/command.h"
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
 #include "diagnosis/cameraFormats.h"
@@ -82,11 +81,10 @@ protected:
 Read always(int) { return Read::Frame; }
 Read stopsAtThirty(int n) { return n <= 30 ? Read::Frame : Read::Empty; }
 
-const std::string trialLines =
+const std::string opened =
     "Device succesfully opened!\n"
     "Attempting to read image data...\n"
-    "\n"
-    "No display found: reading the frames without a preview window.\n";
+    "\n";
 
 TEST_F(ScriptRun, ListWritesTheDialoguesLinesAndNothingElse) {
     EXPECT_EQ(run({"--list"}, always), 0);
@@ -135,13 +133,15 @@ TEST_F(ScriptRun, DevicesThatCannotBeListedAreSaidAndReported) {
 TEST_F(ScriptRun, ACompatibleCameraExitsWithZeroAndNoInvitationToPressEnter) {
     EXPECT_EQ(run({"--device", "1", "--no-preview"}, always), 0);
     EXPECT_EQ(trialDevice, 1);
-    EXPECT_FALSE(trialOptions.previewWanted);
-    EXPECT_EQ(out.str(), trialLines + "Your webcam is compatible with OpenCV.\n");
+    EXPECT_EQ(trialOptions.preview, Preview::Declined);
+    EXPECT_EQ(out.str(), opened + "Your webcam is compatible with OpenCV.\n");
     EXPECT_THAT(err.str(), testing::StartsWith("webcam-check: read 60 frames of 64x48 in "));
 }
 
 TEST_F(ScriptRun, ACameraThatFailsExitsWithOne) {
-    EXPECT_EQ(run({"--device", "0", "--no-preview"}, stopsAtThirty), 1);
+    EXPECT_EQ(run({"--device", "0"}, stopsAtThirty), 1);
+    EXPECT_EQ(trialOptions.preview, Preview::Window);
+    EXPECT_FALSE(trialOptions.invitesEnter);
     EXPECT_THAT(out.str(), testing::EndsWith("- use a different webcam\n"));
     EXPECT_EQ(run({"--device", "0"}, always, devices, false), 1);
     EXPECT_EQ(out.str(), "Device could not be opened.\n");
@@ -229,8 +229,9 @@ TEST_F(ScriptRun, TheSnapshotIsTheLastFrameRead) {
     const cv::Mat written = cv::imread(png.string(), cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.size(), cv::Size(64, 48));
-    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: wrote the last frame read, 64x48, to " +
-                                              png.string() + " as PNG\n"));
+    EXPECT_THAT(err.str(),
+                testing::HasSubstr("webcam-check: wrote the last frame read, 64x48, to " +
+                                   png.string() + " as PNG\n"));
 
     EXPECT_EQ(run({"--device", "0", "--snapshot", jpeg.string(), "--json"}, always), 0);
     std::ifstream file(jpeg, std::ios::binary);
@@ -255,7 +256,8 @@ TEST_F(ScriptRun, TheSnapshotHoldsThePixelsOfTheLastFrameThatCounted) {
         return n <= 30 ? Read::Frame : Read::Stale;
     });
     std::ostringstream dialogue;
-    const TrialOutcome outcome = runCaptureTrialOn(camera, TrialOptions{false}, dialogue, err);
+    const TrialOutcome outcome =
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, dialogue, err);
     EXPECT_EQ(outcome.framesRead, 30);
     const fs::path file = root / "shots/pixels.png";
     EXPECT_EQ(writeSnapshot(file.string(), outcome.lastFrame).id, "snapshot.written");
@@ -274,9 +276,9 @@ TEST_F(ScriptRun, ASnapshotThatCannotBeWrittenIsSaidAndTheVerdictStands) {
     EXPECT_EQ(run({"--device", "0", "--snapshot", (root / "none.png").string()},
                   [](int) { return Read::Empty; }),
               1);
-    EXPECT_THAT(err.str(), testing::HasSubstr("could not be written to " +
-                                              (root / "none.png").string() +
-                                              ": no frame was read\n"));
+    EXPECT_THAT(err.str(),
+                testing::HasSubstr("could not be written to " + (root / "none.png").string() +
+                                   ": no frame was read\n"));
     EXPECT_FALSE(fs::exists(root / "none.png"));
 }
 

@@ -12,6 +12,8 @@ gtest_discover_tests(unit-tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscree
 # The built tool, unchanged, against the kernel's virtual camera in a VM.
 add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon-error no-permission
                  camera-in-use media-controller libcamera)
+# The same tool run from a script: options, exit statuses, the JSON report and the snapshot.
+add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
 
 # The Debian package made from this tree, installed into a temporary root.
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})

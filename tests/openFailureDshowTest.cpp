@@ -6,8 +6,8 @@
 #include <string>
 
 #include "diagnosis/openFailureDshow.h"
-#include "tests/sentenceLines.h"
 #include "tests/fakeCom.h"
+#include "tests/sentenceLines.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // Why a camera could not be opened, found in device trees built in a temporary directory,
 // with the kernel's answers scripted.
-#include "diagnosis/openFailureV4l2.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "diagnosis/openFailureV4l2.h"
 #include "tests/sentenceLines.h"
 #include "tests/temporaryRoot.h"
 
@@ -48,18 +47,19 @@ protected:
     }
 
     std::string explain(int index) {
-        return sentenceLine(explainOpenFailure(root, index, [&](const fs::path& node, v4l2_capability* caps) {
-            const auto found = answers.find(node);
-            if (found == answers.end()) return ENOENT;
-            const Answer& answer = found->second;
-            if (answer.deviceCaps != 0) {
-                caps->capabilities = answer.deviceCaps | V4L2_CAP_DEVICE_CAPS;
-                caps->device_caps = answer.deviceCaps;
-                std::strncpy(reinterpret_cast<char*>(caps->bus_info), answer.busInfo,
-                             sizeof caps->bus_info);
-            }
-            return answer.error;
-        }));
+        return sentenceLine(
+            explainOpenFailure(root, index, [&](const fs::path& node, v4l2_capability* caps) {
+                const auto found = answers.find(node);
+                if (found == answers.end()) return ENOENT;
+                const Answer& answer = found->second;
+                if (answer.deviceCaps != 0) {
+                    caps->capabilities = answer.deviceCaps | V4L2_CAP_DEVICE_CAPS;
+                    caps->device_caps = answer.deviceCaps;
+                    std::strncpy(reinterpret_cast<char*>(caps->bus_info), answer.busInfo,
+                                 sizeof caps->bus_info);
+                }
+                return answer.error;
+            }));
     }
 
     std::map<fs::path, Answer> answers;

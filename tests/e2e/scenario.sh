@@ -3,6 +3,10 @@
 # feeds it the scenario's typed input and compares the whole standard output. Each line of
 # NAME.err, where there is one, is an extended regular expression that some line of the
 # tool's standard error must match; after a leading '!', one that no line may match.
+# NAME.args holds the tool's arguments, one a line (@OUT@ stands for the results directory,
+# which the guest sees at the same path); NAME.status the exit status expected (default 0).
+# Where NAME.json is, standard output must be one JSON document valid against the report's
+# schema, of which each line of NAME.json is a Python expression (on `report`) that holds.
 # Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in, NAME.out, NAME.err lie beside this script)
 # A Windows tool (TOOL ends in .exe) runs under wine, in the prefix named by
 # WEBCAM_CHECK_WINEPREFIX; its lines are compared without their carriage returns.
@@ -42,22 +46,29 @@ case $name in
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;
     wine-dead-camera) options=(--xvfb --ctrl 0:percentage_of_dropped_buffers=100) ;;
+    dead-camera) options=(--ctrl 0:percentage_of_dropped_buffers=100) ;;
+    device-not-listed) options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;   # one camera
     wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
 esac
 
+out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
 command=("$tool")
+if [ -f "$here/$name.args" ]; then
+    while IFS= read -r arg; do command+=("${arg//@OUT@/$out}"); done < "$here/$name.args"
+fi
 # A user outside the group video, as a distribution sets the camera up.
-[ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "$tool")
+[ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}")
 case $tool in
     *.exe)
         prefix=${WEBCAM_CHECK_WINEPREFIX:?the wine prefix for the VM}
         command=(env "WINEPREFIX=$prefix" WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
-                 HOME=/root wine "$tool") ;;
+                 HOME=/root wine "${command[@]}") ;;
 esac
 
-out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
+stdin=/dev/null
+[ ! -f "$here/$name.in" ] || stdin=$here/$name.in
 status=0
-"$vcam" --quiet --timeout 240 --stdin "$here/$name.in" --out "$out" --cwd / "${options[@]}" \
+"$vcam" --quiet --timeout 240 --stdin "$stdin" --out "$out" --cwd / "${options[@]}" \
     -- "${command[@]}" >/dev/null || status=$?
 
 echo "--- standard error of the tool"
@@ -65,10 +76,27 @@ cat "$out/stderr" 2>/dev/null || true
 echo "--- the tool ran $(awk '$1 == "cmd_start" { s = $2 } $1 == "cmd_end" { e = $2 }
                           END { printf "%.1f", e - s }' "$out/timing" 2>/dev/null) s in the VM"
 echo "--- exit status $status (harness results in $out)"
-[ "$status" = 0 ] || { echo "FAIL: exit status $status, expected 0"; exit 1; }
+expected=0
+[ ! -f "$here/$name.status" ] || expected=$(cat "$here/$name.status")
+[ "$status" = "$expected" ] || { echo "FAIL: exit status $status, expected $expected"; exit 1; }
 tr -d '\r' < "$out/stdout" > "$out/stdout.lf"
 tr -d '\r' < "$out/stderr" > "$out/stderr.lf"
-diff -u "$here/$name.out" "$out/stdout.lf" || { echo "FAIL: standard output differs"; exit 1; }
+if [ -f "$here/$name.out" ]; then
+    diff -u "$here/$name.out" "$out/stdout.lf" || { echo "FAIL: standard output differs"; exit 1; }
+fi
+if [ -f "$here/$name.json" ]; then
+    echo "--- standard output"
+    cat "$out/stdout.lf"
+    "$here/../validate-json.py" "$here/../../doc/webcam-check-report.schema.json" "$out/stdout.lf" ||
+        { echo "FAIL: standard output is not a report valid against the schema"; exit 1; }
+    /usr/bin/python3 - "$out/stdout.lf" "$here/$name.json" <<'CHECK' || exit 1
+import json, sys
+report = json.load(open(sys.argv[1]))
+for expression in open(sys.argv[2]).read().splitlines():
+    if expression.strip() and not eval(expression, {"report": report}):
+        sys.exit(f"FAIL: the report does not hold: {expression}")
+CHECK
+fi
 if [ -f "$here/$name.err" ]; then
     while IFS= read -r pattern; do
         case $pattern in
@@ -80,32 +108,44 @@ if [ -f "$here/$name.err" ]; then
     done < "$here/$name.err"
 fi
 
-# Counts the screenshot's large areas of one colour that CONDITION (awk, on r g b) accepts.
-colourAreas() {
+# Counts the large areas of one colour in IMAGE that CONDITION (awk, on r g b) accepts.
+colourAreasOf() {
+    local image=$1 condition=$2
     local functions='
         function max(x, y, z) { return x > y ? (x > z ? x : z) : (y > z ? y : z) }
         function min(x, y, z) { return x < y ? (x < z ? x : z) : (y < z ? y : z) }'
-    convert "$out/screenshot-window.png" -format %c histogram:info:- |
+    convert "$image" -format %c histogram:info:- |
         sed -nE 's/^ *([0-9]+): *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1 \2 \3 \4/p' |
         awk "$functions"'
-             { r = $2; g = $3; b = $4; if ($1 > 5000 && ('"$1"')) n++ }
+             { r = $2; g = $3; b = $4; if ($1 > 5000 && ('"$condition"')) n++ }
              END { print n + 0 }'
 }
+colourAreas() { colourAreasOf "$out/screenshot-window.png" "$1"; }
+saturated='max(r, g, b) - min(r, g, b) > 100'
+
 case $name in
     preview | wine-preview)
         # vivid's default test pattern is colour bars: several large areas of strongly
         # saturated colour, where an empty window holds none.
-        bars=$(colourAreas 'max(r, g, b) - min(r, g, b) > 100')
+        bars=$(colourAreas "$saturated")
         echo "--- saturated colour areas in the preview: $bars"
         [ "$bars" -ge 4 ] || { echo "FAIL: the preview shows no camera image"; exit 1; }
         ;;
     wine-second-camera)
         isRed='r > 200 && g < 60 && b < 60'
         red=$(colourAreas "$isRed")
-        others=$(colourAreas "max(r, g, b) - min(r, g, b) > 100 && !($isRed)")
+        others=$(colourAreas "$saturated && !($isRed)")
         echo "--- red areas in the preview: $red, other saturated areas: $others"
         [ "$red" -ge 1 ] && [ "$others" = 0 ] ||
             { echo "FAIL: the preview does not show the second camera's plain red"; exit 1; }
+        ;;
+    json-snapshot)
+        # The last frame the camera gave, as vivid draws it: 640x480 colour bars.
+        size=$(identify -format %wx%h "$out/snapshot.png")
+        bars=$(colourAreasOf "$out/snapshot.png" "$saturated")
+        echo "--- the snapshot: $size, saturated colour areas: $bars"
+        [ "$size" = 640x480 ] || { echo "FAIL: the snapshot is $size, not 640x480"; exit 1; }
+        [ "$bars" -ge 4 ] || { echo "FAIL: the snapshot shows no colour bars"; exit 1; }
         ;;
 esac
 rm -rf "$out"

@@ -4,6 +4,7 @@
 # copyright file, its manual page, and lintian without errors.
 # Usage: check.sh BUILD_DIR
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$1"
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -46,8 +47,14 @@ head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-
 grep -qx 'License: Apache-2.0' "$copyright" || fail "the copyright file does not name Apache-2.0"
 
 page=$(MANPATH="$root/usr/share/man" man -w webcam-check) || fail "man does not find the page"
-MANPATH="$root/usr/share/man" MANWIDTH=80 man webcam-check 2>/dev/null | grep -q 'OpenCV' ||
-    fail "the manual page at $page does not render"
+MANPATH="$root/usr/share/man" MANWIDTH=80 man webcam-check 2>/dev/null | grep -q -- '--snapshot FILE' ||
+    fail "the manual page at $page does not render its options"
+
+# The installed tool's report is valid against the schema the package installs.
+"$root/usr/bin/webcam-check" --list --json > "$root/report.json" || fail "--list --json failed"
+"$here/../validate-json.py" \
+    "$root/usr/share/doc/webcam-check/webcam-check-report.schema.json" "$root/report.json" ||
+    fail "the report is not valid against the installed schema"
 
 echo "--- lintian"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
