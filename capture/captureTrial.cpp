@@ -13,6 +13,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/frameTiming.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
 #include "diagnosis/sentences.h"
@@ -75,27 +76,53 @@ Finding failedRead(int frameCount, Clock::duration elapsed) {
     return finding;
 }
 
+double sinceEpochMs(Clock::time_point at) {
+    return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// What the frames of the trial showed and how they came: a few numbers a frame.
+struct Tallies {
+    PictureTally picture;
+    TimingTally timing;
+};
+
 // Reads until a frame is unusable, a pass throws, or the trial length is reached, and
 // tells on `err` why it stopped early. A frame counts only when the library says it
 // delivered one: some back ends hand out their last buffer again, full size, when no new
-// frame came. Every frame counted goes into `picture`; the last one stays in
+// frame came. Every frame counted goes into `tallies`; the last one stays in
 // `outcome.lastFrame`.
-int readFrames(cv::VideoCapture& capture, bool showPreview, PictureTally& picture,
+int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies,
                TrialOutcome& outcome, std::ostream& err) {
     cv::Mat frame;
     int frameCount = 0;
+    tallies.timing.frames.reserve(trialLength);
     while (frameCount < trialLength) {
         const Clock::time_point start = Clock::now();
         try {
-            if (!capture.grab() || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0) {
+            const bool grabbed = capture.grab();
+            const Clock::time_point arrived = Clock::now();
+            if (!grabbed || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0) {
                 tell(outcome, err, failedRead(frameCount, Clock::now() - start));
                 break;
             }
+            const Clock::time_point retrieved = Clock::now();
+            // The driver's time of the frame, where the back end tells it (V4L2: the buffer's
+            // time on the monotonic clock, which the steady clock is).
+            const double timestamp = capture.get(cv::CAP_PROP_POS_MSEC);
             if (showPreview) {
                 cv::imshow(windowName, frame);
                 cv::waitKey(waitAfterFrameMs);
             }
-            tallyFrame(picture, frame);
+            const Clock::time_point shown = Clock::now();
+            tallies.timing.frames.push_back({sinceEpochMs(arrived), millisecondsBetween(start, arrived),
+                                             millisecondsBetween(arrived, retrieved),
+                                             millisecondsBetween(retrieved, shown), timestamp,
+                                             sinceEpochMs(retrieved) - timestamp});
+            tallyFrame(tallies.picture, frame);
             ++frameCount;
             // The next read goes into the buffer before; a failed one leaves this one whole.
             cv::swap(frame, outcome.lastFrame);
@@ -187,15 +214,17 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     if (!showPreview && options.preview != Preview::Declined) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }
-    PictureTally picture;
+    Tallies tallies;
     const Clock::time_point start = Clock::now();
-    const int frameCount = readFrames(*capture, showPreview, picture, outcome, err);
+    const int frameCount = readFrames(*capture, showPreview, tallies, outcome, err);
     const double elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     outcome.framesRead = frameCount;
     outcome.compatible = frameCount == trialLength;
     if (showPreview) outlive(outcome, err, [] { cv::destroyAllWindows(); });
+    double setFps = 0;
     outlive(outcome, err, [&] {
-        outcome.taken = takenFormat(*capture, picture.size, frameCount, elapsedSeconds);
+        outcome.taken = takenFormat(*capture, tallies.picture.size, frameCount, elapsedSeconds);
+        setFps = capture->get(cv::CAP_PROP_FPS);
     });
     bool released = false;
     outlive(outcome, err, [&] {
@@ -207,8 +236,13 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
     if (frameCount > 0) {
         tell(outcome, err,
-             framesReadFinding(frameCount, picture.size, elapsedSeconds, outcome.backend));
-        for (Finding& finding : judgePicture(picture)) tell(outcome, err, std::move(finding));
+             framesReadFinding(frameCount, tallies.picture.size, elapsedSeconds, outcome.backend));
+        for (Finding& finding : judgeTiming(tallies.timing, setFps)) {
+            tell(outcome, err, std::move(finding));
+        }
+        for (Finding& finding : judgePicture(tallies.picture)) {
+            tell(outcome, err, std::move(finding));
+        }
     }
     if (frameCount > 0 && released && ask.offers) {
         outlive(outcome, err, [&] {

@@ -240,7 +240,71 @@ std::string pictureStill(const Facts& f) {
         whole(f, "frames"), number(f, "largestChange"));
 }
 
-// 4. What the camera offers.
+// 4. Where the time went.
+
+std::string milliseconds(double value) { return format("%.1f ms", value); }
+
+std::string paceCause(const Facts& f) {
+    const std::string grab = milliseconds(number(f, "grabMs"));
+    const std::string retrieve = milliseconds(number(f, "retrieveMs"));
+    const std::string show = milliseconds(number(f, "showMs"));
+    const std::string cause = text(f, "cause");
+    if (cause == "preview") {
+        return "showing the preview took the time (imshow and its wait took " + show +
+               " a frame, against " + grab + " waiting for the camera and " + retrieve +
+               " converting): the preview's 30 ms wait caps the loop near 30 fps whatever the "
+               "camera does, and frames queue up behind it; a program that shows no window "
+               "keeps the camera's pace";
+    }
+    if (cause == "conversion") {
+        return "converting took the time (retrieve took " + retrieve + " a frame, against " +
+               grab + " waiting for the camera and " + show +
+               " showing): a large or compressed picture is slow to convert on this CPU; ask "
+               "for a smaller size or another format";
+    }
+    return "the loop waited for the camera (" + grab + " a frame in grab, against " + retrieve +
+           " converting and " + show +
+           " showing): the camera delivered slowly, as in low light, where the exposure "
+           "lengthens, or on a USB link shared with another camera";
+}
+
+std::string timingPace(const Facts& f) {
+    std::string sentence = "the frames came at " + format("%.1f fps", number(f, "fps"));
+    if (number(f, "setFps") > 0) {
+        sentence += ", below the " + rateText(number(f, "setFps")) + " the camera was set to";
+        if (number(f, "driverFps") > 0) {
+            sentence += format(" (by the driver's timestamps it delivered %.1f fps)",
+                               number(f, "driverFps"));
+        }
+    } else {
+        sentence += format(", below the %.1f fps the driver's timestamps show",
+                           number(f, "driverFps"));
+    }
+    return sentence + ": " + paceCause(f);
+}
+
+std::string timingGaps(const Facts& f) {
+    const long long missing = whole(f, "missing");
+    return "by the driver's timestamps " + frames(missing) + (missing == 1 ? " is" : " are") +
+           " missing, in " + decimal(f, "gaps") +
+           (whole(f, "gaps") == 1 ? " gap" : " gaps") + ", the longest " +
+           format("%.0f ms", number(f, "longestMs")) + " after frame " + decimal(f, "afterFrame") +
+           " (the camera's period is " + format("%.0f ms", number(f, "periodMs")) +
+           "): the driver dropped them, as it does on a saturated USB link or when the "
+           "exposure outlasts the period";
+}
+
+std::string timingAge(const Facts& f) {
+    return format(
+        "frames were %.0f ms old when retrieve handed them over (typically; %.0f ms at worst), "
+        "%.1f of the camera's %.0f ms periods: they waited in the back end's queue; set "
+        "CAP_PROP_BUFFERSIZE to 1 where the back end takes it, or read frames in a thread of "
+        "their own, to get fresh ones",
+        number(f, "typicalMs"), number(f, "worstMs"),
+        number(f, "typicalMs") / number(f, "periodMs"), number(f, "periodMs"));
+}
+
+// 5. What the camera offers.
 
 // Formats named in one line before the rest of them are counted.
 constexpr std::size_t namedPerGroup = 3;
@@ -390,6 +454,9 @@ const std::map<std::string, Sentence>& sentences() {
              return std::string("the camera driver still holds the device: going on without it");
          }},
         {"trial.frames-read", framesRead},
+        {"timing.pace", timingPace},
+        {"timing.gaps", timingGaps},
+        {"timing.age", timingAge},
         {"picture.black", pictureBlack},
         {"picture.flat-colour", pictureFlat},
         {"picture.still", pictureStill},

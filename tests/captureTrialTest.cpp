@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -253,6 +254,29 @@ TEST(TrialOffers, ACameraItsDriverStillHoldsIsNotAskedAgain) {
     runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
     EXPECT_FALSE(asked);
     EXPECT_EQ(out.str(), opened + headless + compatible);
+}
+
+TEST(TrialTiming, TheDriversTimestampsTellHowOldTheFramesAre) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    // Frames made a millisecond apart, a second before the trial reads them; the camera was
+    // set to a rate any loop keeps up with.
+    const double madeMs = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count() -
+                          1000;
+    camera->timestamp = [madeMs](int n) { return madeMs + n; };
+    camera->fps = 1;
+    std::ostringstream out;
+    std::ostringstream err;
+    const TrialOutcome outcome = runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err);
+    EXPECT_EQ(out.str(), opened + headless + compatible);
+    EXPECT_THAT(err.str(), testing::MatchesRegex(READ_LINE(
+                               "60 frames") "webcam-check: frames were (9[0-9]{2}|1[0-9]{3}) ms old when "
+                                            "retrieve handed them over .*\n"));
+    ASSERT_EQ(outcome.findings.size(), 2u);
+    EXPECT_EQ(outcome.findings[1].id, "timing.age");
+    EXPECT_EQ(outcome.findings[1].facts["periodMs"], 1.0);
 }
 
 TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {

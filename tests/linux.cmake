@@ -14,6 +14,8 @@ add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon
                  camera-in-use media-controller libcamera)
 # The same tool run from a script: options, exit statuses, the JSON report and the snapshot.
 add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
+# Where the time went: a camera that loses half its frames.
+add_vm_scenarios(dropped-frames)
 
 # The Debian package made from this tree, installed into a temporary root.
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})

@@ -79,6 +79,12 @@ public:
         }
     }
 
+    double get(int property) const override {
+        if (property == cv::CAP_PROP_POS_MSEC && timestamp) return timestamp(reads);
+        if (property == cv::CAP_PROP_FPS) return fps;
+        return cv::VideoCapture::get(property);
+    }
+
     void release() override {
         if (onRelease) onRelease();
         if (throwOnRelease) throw cv::Exception(cv::Error::StsError, "stuck", "release", "", 0);
@@ -88,6 +94,8 @@ public:
     }
 
     cv::Mat picture;  // what every frame shows, when set; otherwise a live usableFrame()
+    std::function<double(int)> timestamp;  // the driver's time of frame n in ms; unset: none
+    double fps = 0;                        // the rate the camera is set to; 0: not told
     std::function<void()> onRelease;
     bool throwOnOpenCheck = false;
     bool throwOnRelease = false;

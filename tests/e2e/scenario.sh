@@ -47,6 +47,7 @@ case $name in
                  --screenshot-window Preview) ;;
     wine-dead-camera) options=(--xvfb --ctrl 0:percentage_of_dropped_buffers=100) ;;
     dead-camera) options=(--ctrl 0:percentage_of_dropped_buffers=100) ;;
+    dropped-frames) options=(--ctrl 0:percentage_of_dropped_buffers=50) ;;
     device-not-listed) options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;   # one camera
     wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
 esac

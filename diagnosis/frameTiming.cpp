@@ -1,0 +1,173 @@
+// Judges the times of the trial's frames: slower than the camera and why, frames the driver
+// dropped, frames that waited in a queue.
+#include "diagnosis/frameTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Fewer frames than this tell nothing about a pace.
+constexpr std::size_t fewestFrames = 10;
+// A loop within 15 % of the camera's rate keeps up: the first frames come as the stream starts.
+constexpr double keepsUp = 0.85;
+// An interval this much longer than the period has lost a frame (a lost frame makes it twice
+// as long; the driver's timestamps jitter by a quarter of a period under load).
+constexpr double gapFactor = 1.7;
+// Intervals within 30 % of the set period are that period, late or early.
+constexpr double jitter = 0.3;
+// A frame older than two periods waited behind another one.
+constexpr double queuedPeriods = 2;
+// Ages outside this range come from a clock other than the steady one: they say nothing.
+constexpr double longestAgeMs = 10000;
+
+// The value that `share` of `values` lie below.
+double quantile(std::vector<double> values, double share) {
+    const auto at = values.begin() + static_cast<long>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// The driver's intervals between consecutive frames; empty when it does not tell, or its
+// timestamps repeat or run backwards for more than a few frames. `steady` tells whether they
+// never did: only then are they on the steady clock, and the frames' ages mean something.
+std::vector<double> driverIntervals(const std::vector<FrameTiming>& frames, bool* steady) {
+    std::vector<double> intervals;
+    std::size_t unusable = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const double interval = frames[i].timestampMs - frames[i - 1].timestampMs;
+        if (frames[i - 1].timestampMs > 0 && interval > 0) {
+            intervals.push_back(interval);
+        } else {
+            ++unusable;
+        }
+    }
+    if (unusable > frames.size() / 4) intervals.clear();
+    *steady = unusable == 0;
+    return intervals;
+}
+
+// The period the camera made its frames at: the set one, when a tenth of the intervals or more
+// are that long (the rest are gaps); otherwise the camera's own, as a camera whose exposure
+// outlasts the set period makes every interval long, not a gap. Without a set rate, the
+// shortest interval that recurs.
+double cameraPeriod(const std::vector<double>& intervals, double setFps) {
+    if (setFps <= 0) return quantile(intervals, 0.1);
+    const double setPeriodMs = 1000.0 / setFps;
+    const auto near = std::count_if(intervals.begin(), intervals.end(), [&](double interval) {
+        return std::abs(interval - setPeriodMs) <= jitter * setPeriodMs;
+    });
+    if (static_cast<double>(near) >= 0.1 * static_cast<double>(intervals.size())) {
+        return setPeriodMs;
+    }
+    return quantile(intervals, 0.5);
+}
+
+Facts means(const std::vector<FrameTiming>& frames) {
+    double grab = 0;
+    double retrieve = 0;
+    double show = 0;
+    // The first read waits for the stream to start: it is not the pace.
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        grab += frames[i].grabMs;
+        retrieve += frames[i].retrieveMs;
+        show += frames[i].showMs;
+    }
+    const double count = static_cast<double>(frames.size() - 1);
+    Facts facts = Facts::object();
+    facts["grabMs"] = grab / count;
+    facts["retrieveMs"] = retrieve / count;
+    facts["showMs"] = show / count;
+    facts["cause"] = show >= grab && show >= retrieve ? "preview"
+                     : retrieve >= grab               ? "conversion"
+                                                      : "camera";
+    return facts;
+}
+
+std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double setFps,
+                                 double driverFps) {
+    const double span = frames.back().arrivedMs - frames.front().arrivedMs;
+    if (span <= 0) return std::nullopt;
+    const double fps = 1000.0 * static_cast<double>(frames.size() - 1) / span;
+    const double cameraFps = setFps > 0 ? setFps : driverFps;
+    if (cameraFps <= 0 || fps >= keepsUp * cameraFps) return std::nullopt;
+    Finding pace{"timing.pace"};
+    pace.facts["fps"] = fps;
+    pace.facts["setFps"] = setFps > 0 ? setFps : 0.0;
+    pace.facts["driverFps"] = driverFps;
+    pace.facts.update(means(frames));
+    return pace;
+}
+
+std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames,
+                                 const std::vector<double>& intervals, double periodMs) {
+    Finding gaps{"timing.gaps"};
+    int missing = 0;
+    int count = 0;
+    double longest = 0;
+    std::size_t after = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const double interval = frames[i].timestampMs - frames[i - 1].timestampMs;
+        if (frames[i - 1].timestampMs <= 0 || interval <= gapFactor * periodMs) continue;
+        ++count;
+        missing += std::max(1, static_cast<int>(std::lround(interval / periodMs)) - 1);
+        if (interval > longest) {
+            longest = interval;
+            after = i;  // frames counted from 1: the one before the gap
+        }
+    }
+    if (count == 0 || intervals.empty()) return std::nullopt;
+    gaps.facts["missing"] = missing;
+    gaps.facts["gaps"] = count;
+    gaps.facts["longestMs"] = longest;
+    gaps.facts["afterFrame"] = after;
+    gaps.facts["periodMs"] = periodMs;
+    return gaps;
+}
+
+std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double periodMs) {
+    std::vector<double> ages;
+    for (const FrameTiming& frame : frames) {
+        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeMs) {
+            return std::nullopt;
+        }
+        ages.push_back(frame.ageMs);
+    }
+    const double typical = quantile(ages, 0.5);
+    if (typical <= queuedPeriods * periodMs) return std::nullopt;
+    Finding age{"timing.age"};
+    age.facts["typicalMs"] = typical;
+    age.facts["worstMs"] = *std::max_element(ages.begin(), ages.end());
+    age.facts["periodMs"] = periodMs;
+    return age;
+}
+
+}  // namespace
+
+Findings judgeTiming(const TimingTally& tally, double setFps) {
+    const std::vector<FrameTiming>& frames = tally.frames;
+    if (frames.size() < fewestFrames) return {};
+    bool steady = false;
+    const std::vector<double> intervals = driverIntervals(frames, &steady);
+    double driverFps = 0;
+    double periodMs = 0;
+    if (!intervals.empty()) {
+        double sum = 0;
+        for (double interval : intervals) sum += interval;
+        driverFps = 1000.0 * static_cast<double>(intervals.size()) / sum;
+        periodMs = cameraPeriod(intervals, setFps);
+    }
+
+    Findings findings;
+    if (std::optional<Finding> pace = judgePace(frames, setFps, driverFps)) {
+        findings.push_back(*pace);
+    }
+    if (intervals.empty()) return findings;
+    if (std::optional<Finding> gaps = judgeGaps(frames, intervals, periodMs)) {
+        findings.push_back(*gaps);
+    }
+    if (!steady) return findings;
+    if (std::optional<Finding> age = judgeAge(frames, periodMs)) findings.push_back(*age);
+    return findings;
+}

@@ -1,0 +1,28 @@
+// Where the trial's time went: the pace of the frames, the gaps the driver left, and how old a
+// frame is when the program gets it.
+#pragma once
+
+#include <vector>
+
+#include "diagnosis/finding.h"
+
+// The times of one frame, in milliseconds.
+struct FrameTiming {
+    double arrivedMs = 0;    // on the steady clock, when grab returned
+    double grabMs = 0;       // waiting in grab for the camera
+    double retrieveMs = 0;   // converting in retrieve
+    double showMs = 0;       // showing the frame: imshow and waitKey
+    double timestampMs = 0;  // the driver's time of the frame; 0 or less when not told
+    double ageMs = 0;        // the steady clock when retrieve returned, less `timestampMs`
+};
+
+// The times of the frames of one trial, room for all of them made before the first read.
+struct TimingTally {
+    std::vector<FrameTiming> frames;
+};
+
+// What was wrong with the pace ("timing.pace": the frames came clearly slower than the camera
+// was set to, and where the time went), the gaps in the driver's timestamps ("timing.gaps"),
+// and frames that waited in the back end's queue ("timing.age"); none when nothing was.
+// `setFps` is the rate the camera was set to, 0 or less when the back end does not say.
+Findings judgeTiming(const TimingTally& tally, double setFps);
