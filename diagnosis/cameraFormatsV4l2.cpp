@@ -13,6 +13,19 @@
 
 namespace {
 
+// A driver answers every enumeration until it says EINVAL; one that never does is cut short.
+// No camera has more formats, sizes or intervals than these.
+constexpr __u32 mostFormats = 64;
+constexpr __u32 mostSizes = 256;
+constexpr __u32 mostIntervals = 64;
+// No picture is wider or higher than this; a larger side is a driver's nonsense, and would not
+// fit the size's area in an int.
+constexpr __u32 largestSide = 1u << 15;
+
+bool sensible(__u32 width, __u32 height) {
+    return width > 0 && height > 0 && width <= largestSide && height <= largestSide;
+}
+
 // The sizes a format offers: a list, or one range (stepwise or continuous).
 struct SizeChoice {
     std::vector<cv::Size> discrete;
@@ -23,12 +36,19 @@ SizeChoice sizesOf(const NodeRequest& ask, __u32 format) {
     SizeChoice choice;
     v4l2_frmsizeenum size{};
     size.pixel_format = format;
-    for (size.index = 0; ask(VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+    for (size.index = 0; size.index < mostSizes && ask(VIDIOC_ENUM_FRAMESIZES, &size) == 0;
+         ++size.index) {
         if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) {
-            choice.range = size.stepwise;
+            const v4l2_frmsize_stepwise& range = size.stepwise;
+            if (sensible(range.min_width, range.min_height) &&
+                sensible(range.max_width, range.max_height)) {
+                choice.range = range;
+            }
             break;
         }
-        choice.discrete.emplace_back(size.discrete.width, size.discrete.height);
+        if (sensible(size.discrete.width, size.discrete.height)) {
+            choice.discrete.emplace_back(size.discrete.width, size.discrete.height);
+        }
     }
     return choice;
 }
@@ -58,7 +78,9 @@ double bestRate(const NodeRequest& ask, __u32 format, cv::Size size) {
     interval.pixel_format = format;
     interval.width = size.width;
     interval.height = size.height;
-    for (interval.index = 0; ask(VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0; ++interval.index) {
+    for (interval.index = 0;
+         interval.index < mostIntervals && ask(VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0;
+         ++interval.index) {
         if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
             return std::max(best, framesPerSecond(interval.stepwise.min));
         }
@@ -77,7 +99,8 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
     format.type = (nodeCapabilities(caps) & V4L2_CAP_VIDEO_CAPTURE)
                       ? V4L2_BUF_TYPE_VIDEO_CAPTURE
                       : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
-    for (format.index = 0; ask(VIDIOC_ENUM_FMT, &format) == 0; ++format.index) {
+    for (format.index = 0; format.index < mostFormats && ask(VIDIOC_ENUM_FMT, &format) == 0;
+         ++format.index) {
         const SizeChoice sizes = sizesOf(ask, format.pixelformat);
         FormatOffer offer;
         if (!sizes.discrete.empty()) {

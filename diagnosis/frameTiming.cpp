@@ -15,6 +15,8 @@ constexpr double keepsUp = 0.85;
 // An interval this much longer than the period has lost a frame (a lost frame makes it twice
 // as long; the driver's timestamps jitter by a quarter of a period under load).
 constexpr double gapFactor = 1.7;
+// At 1000 fps, a day's frames.
+constexpr double mostLostInAGap = 86400.0 * 1000;
 // Intervals within 30 % of the set period are that period, late or early.
 constexpr double jitter = 0.3;
 // A frame older than two periods waited behind another one.
@@ -103,7 +105,7 @@ std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double 
 std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames,
                                  const std::vector<double>& intervals, double periodMs) {
     Finding gaps{"timing.gaps"};
-    int missing = 0;
+    long long missing = 0;
     int count = 0;
     double longest = 0;
     std::size_t after = 0;
@@ -111,7 +113,9 @@ std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames,
         const double interval = frames[i].timestampMs - frames[i - 1].timestampMs;
         if (frames[i - 1].timestampMs <= 0 || interval <= gapFactor * periodMs) continue;
         ++count;
-        missing += std::max(1, static_cast<int>(std::lround(interval / periodMs)) - 1);
+        // A broken driver's timestamps may lie years apart: no gap counts more than a day's frames.
+        const double lost = std::min(std::round(interval / periodMs) - 1, mostLostInAGap);
+        missing += std::max(1LL, static_cast<long long>(lost));
         if (interval > longest) {
             longest = interval;
             after = i;  // frames counted from 1: the one before the gap

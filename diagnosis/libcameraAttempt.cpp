@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 // frames come at the camera's pace: a minute for each of its two steps covers a slow machine.
 constexpr std::chrono::seconds attemptDeadline{60};
 const char* const helperName = "webcam-check-libcamera";
+// The helper's report is a few short lines; what goes beyond these is not read.
+constexpr std::size_t longestReport = 64 * 1024;
+constexpr std::size_t longestValue = 256;
 
 // The helper beside the tool (a build tree), or in the tool's own library folder (installed).
 fs::path helperPath() {
@@ -46,14 +50,15 @@ int remainingMs(Clock::time_point end) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// "key value" lines; the first line of each key counts.
+// "key value" lines; the first line of each key counts, and no value is longer than any the
+// helper writes (a camera's id, a pipeline), whatever a broken helper prints.
 std::map<std::string, std::string> reportOf(const std::string& output) {
     std::map<std::string, std::string> report;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t blank = line.find(' ');
         if (blank == std::string::npos) continue;
-        report.emplace(line.substr(0, blank), line.substr(blank + 1));
+        report.emplace(line.substr(0, blank), line.substr(blank + 1, longestValue));
     }
     return report;
 }
@@ -105,7 +110,10 @@ HelperResult runHelper(const std::vector<std::string>& argv, std::chrono::second
     while (::poll(&wait, 1, remainingMs(end)) > 0) {
         const ssize_t got = ::read(out[0], buffer, sizeof buffer);
         if (got <= 0) break;
-        result.output.append(buffer, static_cast<std::size_t>(got));
+        if (result.output.size() < longestReport) {
+            result.output.append(buffer, std::min(static_cast<std::size_t>(got),
+                                                  longestReport - result.output.size()));
+        }
     }
     ::close(out[0]);
 

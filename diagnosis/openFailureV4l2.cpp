@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The kernel keeps 15 characters of a program's name; whatever else /proc holds is not one.
+constexpr std::size_t longestProcessName = 64;
+// A line names this many programs that hold the node, and counts the rest.
+constexpr std::size_t namedHolders = 8;
 
 std::string nodeName(int index) { return "/dev/video" + std::to_string(index); }
 
@@ -118,6 +124,7 @@ std::map<long, std::string> processesHolding(const fs::path& root, int index) {
             if (fs::read_symlink(fd->path(), linkError) != target) continue;
             std::string name;
             std::getline(std::ifstream(process->path() / "comm"), name);
+            name.resize(std::min(name.size(), longestProcessName));
             holders[std::stol(pid)] = name;
             break;
         }
@@ -128,12 +135,15 @@ std::map<long, std::string> processesHolding(const fs::path& root, int index) {
 Finding inUse(const fs::path& root, int index) {
     Finding finding = about("open.in-use", index);
     finding.facts["holders"] = Facts::array();
-    for (const auto& [pid, name] : processesHolding(root, index)) {
+    const std::map<long, std::string> holders = processesHolding(root, index);
+    for (const auto& [pid, name] : holders) {
+        if (finding.facts["holders"].size() == namedHolders) break;
         Facts holder = Facts::object();
         holder["pid"] = pid;
         holder["name"] = name;
         finding.facts["holders"].push_back(holder);
     }
+    finding.facts["otherHolders"] = holders.size() - finding.facts["holders"].size();
     return finding;
 }
 

@@ -107,6 +107,9 @@ std::string inUse(const Facts& f) {
                     decimal(holder, "pid") + ")";
         separator = ", ";
     }
+    if (whole(f, "otherHolders") > 0) {
+        sentence += " and " + decimal(f, "otherHolders") + " more";
+    }
     return sentence + "; close it and try again";
 }
 

@@ -5,6 +5,9 @@
 #   scripts/test.sh --windows     only the Windows tests
 #   scripts/test.sh --sanitize    the Linux unit tests built with AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh --fuzz        the fuzz targets built with clang's libFuzzer in build-fuzz/,
+#                                 each run from its corpus in tests/fuzz/corpus/ for
+#                                 FUZZ_SECONDS (default 15); a target named after it runs alone
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -20,6 +23,29 @@ case "${1:-}" in
         export UBSAN_OPTIONS=print_stacktrace=1
         cd build-sanitize
         exec ctest --output-on-failure -L unit "$@"
+        ;;
+    --fuzz)
+        shift
+        scripts/install-packages.sh clang libclang-rt-14-dev
+        flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -O1 -g"
+        flags+=" -fno-omit-frame-pointer"
+        scripts/setup.sh build-fuzz -DBUILD_TESTING=OFF -DFUZZING=ON \
+            -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags"
+        export UBSAN_OPTIONS=print_stacktrace=1
+        status=0
+        for seeds in tests/fuzz/corpus/*/; do
+            target=$(basename "$seeds")
+            [ $# -eq 0 ] || [[ " $* " == *" $target "* ]] || continue
+            # What a run finds joins build-fuzz/corpus/TARGET; the seeds in the tree stay as they are.
+            mkdir -p "build-fuzz/corpus/$target"
+            echo "--- fuzz-$target for ${FUZZ_SECONDS:-15} s" >&2
+            "build-fuzz/tests/fuzz/fuzz-$target" -max_total_time="${FUZZ_SECONDS:-15}" \
+                -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+                -artifact_prefix="build-fuzz/crash-$target-" \
+                "build-fuzz/corpus/$target" "$seeds" 2>&1 | tail -n 12 >&2 ||
+                { echo "FAIL: fuzz-$target" >&2; status=1; }
+        done
+        exit $status
         ;;
 esac
 

@@ -167,3 +167,55 @@ TEST(V4l2Offers, ARateTheDriverDoesNotTellIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver that answers every question, always with the same nonsense.
+int endlessNode(unsigned long request, void* argument, __u32 side, int* questions) {
+    ++*questions;
+    if (request == VIDIOC_QUERYCAP) {
+        auto* caps = static_cast<v4l2_capability*>(argument);
+        caps->capabilities = V4L2_CAP_VIDEO_CAPTURE;
+        return 0;
+    }
+    if (request == VIDIOC_ENUM_FMT) {
+        static_cast<v4l2_fmtdesc*>(argument)->pixelformat = V4L2_PIX_FMT_YUYV;
+        return 0;
+    }
+    if (request == VIDIOC_ENUM_FRAMESIZES) {
+        auto* size = static_cast<v4l2_frmsizeenum*>(argument);
+        size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+        size->discrete = {side, side};
+        return 0;
+    }
+    auto* interval = static_cast<v4l2_frmivalenum*>(argument);
+    interval->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+    interval->discrete = {0, 0};
+    return 0;
+}
+
+TEST(V4l2OffersFromABrokenDriver, EnumerationsThatNeverEndAreCutShort) {
+    int questions = 0;
+    const std::vector<FormatOffer> offers = listFormatOffers(
+        [&](unsigned long request, void* argument) {
+            return endlessNode(request, argument, 640, &questions);
+        },
+        {640, 480});
+    EXPECT_EQ(offers.size(), 64u);
+    EXPECT_LT(questions, 64 * (256 + 2 * 64) + 2);
+    EXPECT_EQ(offers[0].fpsAtLargest, 0);  // an interval of 0/0 tells no rate
+}
+
+TEST(V4l2OffersFromABrokenDriver, SizesNoPictureHasAreLeftOut) {
+    int questions = 0;
+    for (__u32 side : {0x80000000u, 0xFFFFFFFFu, 40000u}) {
+        const std::vector<FormatOffer> offers = listFormatOffers(
+            [&](unsigned long request, void* argument) {
+                return endlessNode(request, argument, side, &questions);
+            },
+            {640, 480});
+        EXPECT_TRUE(offers.empty()) << side;
+    }
+}
+
+}  // namespace

@@ -167,6 +167,28 @@ const TimingCase timingCases[] = {
      25,
      {},
      {}},
+    {"TimestampsYearsApart",
+     [](int n) {
+         FrameTiming frame = steady(n, 40);
+         if (n == 30) frame.timestampMs += 1e13;  // a broken driver's clock
+         return frame;
+     },
+     60,
+     25,
+     {"timing.gaps"},
+     {"by the driver's timestamps 86400000 frames are missing, in 1 gap, the longest "
+      "10000000000040 ms after frame 30"}},
+    {"ManyGapsYearsLong",
+     [](int n) {
+         FrameTiming frame = steady(n, 40);
+         frame.timestampMs += (n / 2) * 1e12;
+         return frame;
+     },
+     60,
+     25,
+     {"timing.gaps"},
+     {"by the driver's timestamps 2505600000 frames are missing, in 29 gaps, the longest "
+      "1000000000040 ms after frame 2"}},
     {"TooFewFramesToJudge", [](int n) { return steady(n, 200); }, 9, 25, {}, {}},
 };
 

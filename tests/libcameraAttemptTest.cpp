@@ -41,6 +41,11 @@ TEST(RunHelper, AHangIsCutOffAtTheDeadline) {
     EXPECT_EQ(hung.output, "camera one\n");
 }
 
+TEST(RunHelper, AHelperThatWritesWithoutEndIsReadNoFurtherThanAReport) {
+    const HelperResult flood = runScript("yes camera", std::chrono::seconds(2));
+    EXPECT_EQ(flood.output.size(), 64u * 1024);
+}
+
 TEST(RunHelper, AMissingProgramIsNotStarted) {
     EXPECT_FALSE(
         runHelper({"/nonexistent/webcam-check-libcamera"}, std::chrono::seconds(5)).started);
@@ -107,6 +112,17 @@ const AttemptCase attemptCases[] = {
 };
 
 void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
+
+TEST(LibcameraReport, AValueIsNoLongerThanAnyTheHelperWrites) {
+    const std::string longName(100000, 'x');
+    const Findings findings =
+        describeLibcameraAttempt(exited("camera " + longName + "\n" + pipeline +
+                                        "frames 30 1278x1080 2.88\n"));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].id, "libcamera.read");
+    EXPECT_EQ(findings[0].facts["camera"].get<std::string>(), std::string(256, 'x'));
+    EXPECT_LT(sentenceOf(findings[0]).size(), 1000u);
+}
 
 class LibcameraAttempt : public testing::TestWithParam<AttemptCase> {};
 

@@ -103,6 +103,20 @@ TEST_F(OpenFailure, InUseNamesTheProgramsThatHoldTheNode) {
               "and try again");
 }
 
+TEST_F(OpenFailure, AProcTreeOfAnySizeGivesOneShortLine) {
+    addNode(0, {EBUSY, camera, "usb-1"});
+    for (int pid = 100; pid < 120; ++pid) {
+        addProcess(std::to_string(pid), std::string(5000, 'n'), "/dev/video0");
+    }
+    addProcess("99999999999999999999", "too large for a process id", "/dev/video0");
+    const std::string reason = explain(0);
+    EXPECT_EQ(reason.find("99999"), std::string::npos);
+    EXPECT_NE(reason.find(std::string(64, 'n') + " (process 100)"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find(std::string(65, 'n')), std::string::npos);
+    EXPECT_NE(reason.find(" (process 107) and 12 more; close it and try again"), std::string::npos)
+        << reason;
+}
+
 TEST_F(OpenFailure, ANodeThatDoesNotCapturePointsToTheSameDevicesCamera) {
     addNode(0, {0, V4L2_CAP_VIDEO_CAPTURE, "platform:vivid-000"});
     addNode(1, {0, V4L2_CAP_VIDEO_OUTPUT, "platform:vivid-000"});

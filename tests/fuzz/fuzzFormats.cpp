@@ -1,0 +1,91 @@
+// The V4L2 format enumeration, and the summary and advice made from it, against a node whose
+// every answer comes from the fuzzer: time and memory stay bounded, and so do the lines.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <linux/videodev2.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diagnosis/cameraFormatsV4l2.h"
+#include "diagnosis/diagnostic.h"
+#include "diagnosis/sentences.h"
+#include "tests/fuzz/fuzzCheck.h"
+
+namespace {
+
+// A node that answers each request from the fuzzer's bytes; once they run out, with EINVAL,
+// unless the bytes asked it never to stop.
+struct FuzzedNode {
+    FuzzedDataProvider& input;
+    bool endless;
+    long questions = 0;
+
+    int operator()(unsigned long request, void* argument) {
+        ++questions;
+        if (input.remaining_bytes() == 0 && !endless) return EINVAL;
+        if (input.ConsumeIntegralInRange(0, 15) == 0) return EINVAL;
+        switch (request) {
+            case VIDIOC_QUERYCAP: {
+                auto* caps = static_cast<v4l2_capability*>(argument);
+                caps->capabilities = input.ConsumeIntegral<__u32>();
+                caps->device_caps = input.ConsumeIntegral<__u32>();
+                input.ConsumeData(caps->bus_info, sizeof caps->bus_info);
+                return 0;
+            }
+            case VIDIOC_ENUM_FMT: {
+                auto* format = static_cast<v4l2_fmtdesc*>(argument);
+                format->pixelformat = input.ConsumeIntegral<__u32>();
+                input.ConsumeData(format->description, sizeof format->description);
+                return 0;
+            }
+            case VIDIOC_ENUM_FRAMESIZES: {
+                auto* size = static_cast<v4l2_frmsizeenum*>(argument);
+                size->type = input.ConsumeIntegralInRange<__u32>(0, 4);
+                input.ConsumeData(&size->stepwise, sizeof size->stepwise);
+                return 0;
+            }
+            case VIDIOC_ENUM_FRAMEINTERVALS: {
+                auto* interval = static_cast<v4l2_frmivalenum*>(argument);
+                interval->type = input.ConsumeIntegralInRange<__u32>(0, 4);
+                input.ConsumeData(&interval->stepwise, sizeof interval->stepwise);
+                return 0;
+            }
+            default:
+                return ENOTTY;
+        }
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const bool endless = input.ConsumeBool();
+    const cv::Size taken(input.ConsumeIntegralInRange(0, 5000), input.ConsumeIntegralInRange(0, 5000));
+    TakenFormat took{input.ConsumeBytesAsString(4), taken,
+                     input.ConsumeFloatingPointInRange<double>(0, 1000)};
+    FuzzedNode node{input, endless};
+    const std::vector<FormatOffer> offers = listFormatOffers(std::ref(node), taken);
+
+    // However the node answers, the questions end: formats, sizes and intervals are capped.
+    REQUIRE(node.questions <= 1 + 65 * (257 + 2 * 65));
+    REQUIRE(offers.size() <= 64);
+    for (const FormatOffer& offer : offers) {
+        REQUIRE(offer.largest.width > 0 && offer.largest.height > 0);
+        REQUIRE(offer.largest.width <= 32768 && offer.largest.height <= 32768);
+        REQUIRE(offer.smallest.width >= 0 && offer.smallest.height >= 0);
+        REQUIRE(offer.fpsAtLargest >= 0 && offer.fpsAtTaken >= 0);
+        REQUIRE(offer.description.size() <= 32);  // the kernel's field, without its zero
+    }
+    const Findings findings = describeOffers(offers, took);
+    REQUIRE(findings.size() <= 6);
+    for (const Finding& finding : findings) {
+        const std::string sentence = sentenceOf(finding);
+        REQUIRE(sentence.size() < 1000);
+        REQUIRE(printable(printableText(sentence)));
+    }
+    return 0;
+}

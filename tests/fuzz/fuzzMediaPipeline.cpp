@@ -1,0 +1,59 @@
+// The media-controller probe: a capture node's and its media devices' answers, and the start
+// of its stream, all from the fuzzer's bytes.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "diagnosis/diagnostic.h"
+#include "diagnosis/mediaPipelineV4l2.h"
+#include "diagnosis/sentences.h"
+#include "tests/fuzz/fuzzCheck.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Four video nodes and four media devices, made once for the whole run.
+const fs::path& scratchRoot() {
+    static const fs::path root = [] {
+        char pattern[] = "/tmp/webcam-check-fuzz.XXXXXX";
+        const fs::path made = ::mkdtemp(pattern);
+        fs::create_directories(made / "dev");
+        for (int n = 0; n < 4; ++n) {
+            std::ofstream{made / "dev" / ("video" + std::to_string(n))};
+            std::ofstream{made / "dev" / ("media" + std::to_string(n))};
+        }
+        return made;
+    }();
+    return root;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const int index = input.ConsumeIntegralInRange(0, 4);
+    const std::optional<Finding> finding = explainMediaPipeline(
+        scratchRoot(), index,
+        [&](const fs::path&, v4l2_capability* caps) {
+            caps->capabilities = input.ConsumeIntegral<__u32>();
+            caps->device_caps = input.ConsumeIntegral<__u32>();
+            input.ConsumeData(caps->bus_info, sizeof caps->bus_info);
+            return input.ConsumeBool() ? 0 : input.ConsumeIntegralInRange(1, 200);
+        },
+        [&](const fs::path&, media_device_info* info) {
+            input.ConsumeData(info, sizeof *info);
+            return input.ConsumeBool();
+        },
+        [&](const fs::path&) { return input.ConsumeIntegralInRange(0, 200); });
+    if (!finding) return 0;
+    REQUIRE(finding->id == "open.media-controller");
+    const std::string sentence = sentenceOf(*finding);
+    REQUIRE(sentence.size() < 1000);
+    REQUIRE(printable(printableText(sentence)));
+    return 0;
+}
