@@ -5,6 +5,7 @@
 #include <dvdmedia.h>  // VIDEOINFOHEADER2
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -12,6 +13,15 @@
 #include "devices/dshowDevices.h"
 
 namespace {
+
+// A filter says how many capabilities it has; no camera has more than this.
+constexpr int mostCapabilities = 1024;
+// No picture is wider or higher than this; a larger side, or one of 0 or less, is nonsense.
+constexpr LONG largestSide = 1 << 15;
+
+bool sensible(LONG width, LONG height) {
+    return width > 0 && height > 0 && width <= largestSide && height <= largestSide;
+}
 
 // One stream capability: a range of sizes (often a single size) at up to a rate.
 struct Capability {
@@ -78,13 +88,18 @@ bool readCapability(IAMStreamConfig* config, int index, Capability& capability) 
     VIDEO_STREAM_CONFIG_CAPS caps{};
     if (FAILED(config->GetStreamCaps(index, &type, reinterpret_cast<BYTE*>(&caps)))) return false;
     const BITMAPINFOHEADER* header = type ? pictureHeader(*type) : nullptr;
-    const bool usable = header != nullptr && type->majortype == MEDIATYPE_Video &&
-                        !subtypeName(type->subtype).empty();
+    const bool picture = header != nullptr && type->majortype == MEDIATYPE_Video &&
+                         !subtypeName(type->subtype).empty();
+    // Drivers that fill in the range give one capability per range; others, per size.
+    const bool ranged = sensible(caps.MinOutputSize.cx, caps.MinOutputSize.cy) &&
+                        sensible(caps.MaxOutputSize.cx, caps.MaxOutputSize.cy);
+    // Top-down pictures count their height negative.
+    const LONG height =
+        header != nullptr && header->biHeight != LONG_MIN ? std::abs(header->biHeight) : 0;
+    const bool usable = picture && (ranged || sensible(header->biWidth, height));
     if (usable) {
-        const cv::Size size(header->biWidth, std::abs(header->biHeight));
+        const cv::Size size(header->biWidth, height);
         capability.name = subtypeName(type->subtype);
-        // Drivers that fill in the range give one capability per range; others, per size.
-        const bool ranged = caps.MaxOutputSize.cx > 0 && caps.MaxOutputSize.cy > 0;
         capability.smallest = ranged ? sizeOf(caps.MinOutputSize) : size;
         capability.largest = ranged ? sizeOf(caps.MaxOutputSize) : size;
         capability.step = cv::Size(caps.OutputGranularityX, caps.OutputGranularityY);
@@ -124,7 +139,7 @@ std::vector<FormatOffer> listFormatOffers(IAMStreamConfig* config, cv::Size take
         capsSize != sizeof(VIDEO_STREAM_CONFIG_CAPS)) {
         return offered;
     }
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < std::min(count, mostCapabilities); ++index) {
         Capability capability;
         if (!readCapability(config, index, capability)) continue;
         // Capabilities of one subtype make one format, in the order the filter gave them.

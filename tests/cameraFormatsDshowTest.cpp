@@ -2,6 +2,7 @@
 // references.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct CapabilitySpec {
     bool audio = false;
     bool fails = false;
     REFERENCE_TIME maxFrameInterval = 0;
+    int formatBytes = sizeof(VIDEOINFOHEADER);  // a broken filter's may be shorter
+    bool nullFormat = false;
+    LONG height = 0;  // when set, the header's height as it stands
 };
 
 class FakeStreamConfig : public Fake<IAMStreamConfig> {
@@ -28,25 +32,32 @@ public:
     explicit FakeStreamConfig(std::vector<CapabilitySpec> specs) : specs_(std::move(specs)) {}
 
     HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override {
-        *count = static_cast<int>(specs_.size());
+        *count = claimedCount >= 0 ? claimedCount : static_cast<int>(specs_.size());
         *size = capsSize;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* data) override {
-        const CapabilitySpec& spec = specs_.at(index);
+        ++questions;
+        if (index < 0 || index >= static_cast<int>(specs_.size())) return E_INVALIDARG;
+        const CapabilitySpec& spec = specs_[index];
         if (spec.fails) return E_FAIL;
         auto* media = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
         *media = AM_MEDIA_TYPE{};
         media->majortype = spec.audio ? MEDIATYPE_Audio : MEDIATYPE_Video;
         media->subtype = spec.subtype;
         media->formattype = FORMAT_VideoInfo;
-        media->cbFormat = sizeof(VIDEOINFOHEADER);
+        media->cbFormat = spec.formatBytes;
         auto* info = static_cast<VIDEOINFOHEADER*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
         *info = VIDEOINFOHEADER{};
         info->bmiHeader.biWidth = spec.size.width;
-        info->bmiHeader.biHeight = -spec.size.height;  // top-down pictures count negative
+        // top-down pictures count negative
+        info->bmiHeader.biHeight = spec.height != 0 ? spec.height : -spec.size.height;
         info->AvgTimePerFrame = 400000;
         media->pbFormat = reinterpret_cast<BYTE*>(info);
+        if (spec.nullFormat) {
+            CoTaskMemFree(info);
+            media->pbFormat = nullptr;
+        }
         *type = media;
         auto* caps = reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(data);
         *caps = VIDEO_STREAM_CONFIG_CAPS{};
@@ -62,6 +73,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE**) override { return E_NOTIMPL; }
 
     int capsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    int claimedCount = -1;  // the count the filter says it has; -1: the true one
+    int questions = 0;
 
 private:
     std::vector<CapabilitySpec> specs_;
@@ -139,6 +152,32 @@ TEST(DshowOffers, TheFirstOutputPinWithAStreamConfigurationIsTheCapturePin) {
     FakeFilter withoutCapture(&noCapture);
     EXPECT_EQ(captureStreamConfig(&withoutCapture), nullptr);
     EXPECT_EQ(noCapture.refs, 1u);
+}
+
+TEST(DshowOffersFromABrokenFilter, WhatNoPictureHasIsLeftOut) {
+    CapabilitySpec shortBlock{MEDIASUBTYPE_MJPG, fullHd, at30};
+    shortBlock.formatBytes = sizeof(VIDEOINFOHEADER) - 1;
+    CapabilitySpec noBlock{MEDIASUBTYPE_MJPG, fullHd, at30};
+    noBlock.nullFormat = true;
+    CapabilitySpec noHeight{MEDIASUBTYPE_MJPG, {1920, 0}, at30};
+    CapabilitySpec negativeWidth{MEDIASUBTYPE_MJPG, {-1920, 1080}, at30};
+    CapabilitySpec lowestHeight{MEDIASUBTYPE_MJPG, fullHd, at30};
+    lowestHeight.height = LONG_MIN;  // its magnitude does not fit
+    CapabilitySpec hugeRange{MEDIASUBTYPE_MJPG, vga, at30, {-5, -5}, {1 << 30, 1 << 30}, {1, 1}};
+    CapabilitySpec noInterval{MEDIASUBTYPE_YUY2, vga, 0};
+    FakeStreamConfig config(
+        {shortBlock, noBlock, noHeight, negativeWidth, lowestHeight, hugeRange, noInterval});
+    const std::vector<FormatOffer> offers = listFormatOffers(&config, vga);
+    ASSERT_EQ(offers.size(), 2u);
+    expectOffer(offers[0], "MJPG", vga, vga, 1e7 / at30, 1e7 / at30);  // the range ignored
+    expectOffer(offers[1], "YUY2", vga, vga, 25, 25);  // the media type's own rate
+}
+
+TEST(DshowOffersFromABrokenFilter, ACountThatLiesIsNotBelieved) {
+    FakeStreamConfig config({{MEDIASUBTYPE_MJPG, vga, at30}});
+    config.claimedCount = 2000000000;
+    EXPECT_EQ(listFormatOffers(&config, vga).size(), 1u);
+    EXPECT_EQ(config.questions, 1024);
 }
 
 TEST(DshowOffers, SubtypeNames) {
