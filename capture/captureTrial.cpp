@@ -12,7 +12,9 @@
 #include <string>
 
 #include "capture/cameraPlatform.h"
+#include "capture/errorDiversion.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
@@ -84,32 +86,42 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// What the frames of the trial showed and how they came: a few numbers a frame.
+// What the frames of the trial showed, how they came, and what their decoder said of them:
+// a few numbers a frame.
 struct Tallies {
     PictureTally picture;
     TimingTally timing;
+    DecoderTally decoder;
 };
 
 // Reads until a frame is unusable, a pass throws, or the trial length is reached, and
 // tells on `err` why it stopped early. A frame counts only when the library says it
 // delivered one: some back ends hand out their last buffer again, full size, when no new
 // frame came. Every frame counted goes into `tallies`; the last one stays in
-// `outcome.lastFrame`.
+// `outcome.lastFrame`. Meanwhile standard error is diverted, and what libraries write there
+// is sorted a frame at a time: the decoder's complaints are counted, the rest passed on.
 int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies,
                TrialOutcome& outcome, std::ostream& err) {
     cv::Mat frame;
     int frameCount = 0;
+    std::optional<Finding> ending;
     tallies.timing.frames.reserve(trialLength);
+    DivertedErrors diverted = divertStandardError();
+    const auto sortWritten = [&](const std::string& lines) {
+        if (!lines.empty()) passThrough(diverted, tallyDecoderOutput(tallies.decoder, lines));
+    };
     while (frameCount < trialLength) {
         const Clock::time_point start = Clock::now();
         try {
             const bool grabbed = capture.grab();
             const Clock::time_point arrived = Clock::now();
-            if (!grabbed || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0) {
-                tell(outcome, err, failedRead(frameCount, Clock::now() - start));
+            const bool retrieved = grabbed && capture.retrieve(frame);
+            sortWritten(takeDivertedLines(diverted));
+            if (!retrieved || frame.rows <= 0 || frame.cols <= 0) {
+                ending = failedRead(frameCount, Clock::now() - start);
                 break;
             }
-            const Clock::time_point retrieved = Clock::now();
+            const Clock::time_point decoded = Clock::now();
             // The driver's time of the frame, where the back end tells it (V4L2: the buffer's
             // time on the monotonic clock, which the steady clock is).
             const double timestamp = capture.get(cv::CAP_PROP_POS_MSEC);
@@ -118,27 +130,27 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies,
                 cv::waitKey(waitAfterFrameMs);
             }
             const Clock::time_point shown = Clock::now();
-            tallies.timing.frames.push_back({sinceEpochMs(arrived), millisecondsBetween(start, arrived),
-                                             millisecondsBetween(arrived, retrieved),
-                                             millisecondsBetween(retrieved, shown), timestamp,
-                                             sinceEpochMs(retrieved) - timestamp});
+            tallies.timing.frames.push_back(
+                {sinceEpochMs(arrived), millisecondsBetween(start, arrived),
+                 millisecondsBetween(arrived, decoded), millisecondsBetween(decoded, shown),
+                 timestamp, sinceEpochMs(decoded) - timestamp});
             tallyFrame(tallies.picture, frame);
             ++frameCount;
             // The next read goes into the buffer before; a failed one leaves this one whole.
             cv::swap(frame, outcome.lastFrame);
         } catch (const std::exception& error) {
             // A failing pass is an unreadable camera, as an empty frame is.
-            Finding raised = withError("trial.opencv-error", error);
-            raised.facts["read"] = frameCount + 1;
-            tell(outcome, err, raised);
+            ending = withError("trial.opencv-error", error);
+            ending->facts["read"] = frameCount + 1;
             break;
         } catch (...) {
-            Finding unknown{"trial.unknown-error"};
-            unknown.facts["read"] = frameCount + 1;
-            tell(outcome, err, unknown);
+            ending = Finding{"trial.unknown-error"};
+            ending->facts["read"] = frameCount + 1;
             break;
         }
     }
+    sortWritten(restoreStandardError(diverted));
+    if (ending) tell(outcome, err, *ending);
     return frameCount;
 }
 
@@ -186,6 +198,8 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
     CameraQuestions ask;
     ask.whyNotOpened = [deviceIndex] { return whyNotOpened(deviceIndex); };
     ask.whyNoFrame = [deviceIndex] { return whyNotOpened(deviceIndex); };
+    ask.whyStopped = [deviceIndex](int frames) { return whyFramesStopped(deviceIndex, frames); };
+    ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
     TrialOutcome outcome = runCaptureTrialOn(capture, platform, out, err, ask);
     outcome.findings.insert(outcome.findings.begin(), failedOpening.findings.begin(),
@@ -234,13 +248,24 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
 
     // The camera is asked again only once OpenCV has let go of it.
     if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
+    if (frameCount > 0 && !outcome.compatible && released && ask.whyStopped) {
+        tellWhy(outcome, err, [&] { return ask.whyStopped(frameCount); });
+    }
     if (frameCount > 0) {
         tell(outcome, err,
              framesReadFinding(frameCount, tallies.picture.size, elapsedSeconds, outcome.backend));
         for (Finding& finding : judgeTiming(tallies.timing, setFps)) {
             tell(outcome, err, std::move(finding));
         }
+        if (std::optional<Finding> damaged = judgeDecoder(tallies.decoder, frameCount)) {
+            tell(outcome, err, *damaged);
+        }
+        std::optional<std::string> virtualCamera;
+        if (released && ask.virtualCamera) outlive(outcome, err, [&] { virtualCamera = ask.virtualCamera(); });
         for (Finding& finding : judgePicture(tallies.picture)) {
+            if (finding.id == "picture.still" && virtualCamera) {
+                finding.facts["virtualCamera"] = *virtualCamera;
+            }
             tell(outcome, err, std::move(finding));
         }
     }

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
 struct CameraQuestions {
     std::function<Findings()> whyNotOpened;  // asked when the camera would not open
     std::function<Findings()> whyNoFrame;    // asked when the first read failed
+    std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
+    std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
 };
 

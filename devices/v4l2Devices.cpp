@@ -19,6 +19,8 @@ namespace {
 
 // Appended to the name of a node that cannot capture video, such as a camera's metadata node.
 const char* const notCapturingMark = " (not a video capture device)";
+// Appended to the name of a virtual camera that no program writes into yet.
+const char* const unfedMark = " (a virtual camera that nothing feeds yet)";
 
 // N for a node called "videoN", N in 0..99 without leading zeros; -1 for any other name.
 int cameraIndexOf(const std::string& nodeName) {
@@ -56,18 +58,7 @@ std::optional<std::string> readAttribute(const fs::path& file) {
     return text;
 }
 
-// Asks the node itself; empty when it cannot be asked (no permission, not a V4L2 node).
-std::optional<bool> queryCapturesVideo(const fs::path& node) {
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    v4l2_capability caps{};
-    const int error = askNode(fd, VIDIOC_QUERYCAP, &caps);
-    ::close(fd);
-    if (error != 0) return std::nullopt;
-    return capturesVideo(caps);
-}
-
-std::string deviceEntry(const fs::path& root, int position) {
+std::string deviceEntry(const fs::path& root, int position, const NodeQuery& query) {
     const std::string nodeName = "video" + std::to_string(position);
     const fs::path node = root / "dev" / nodeName;
     std::error_code error;
@@ -75,9 +66,10 @@ std::string deviceEntry(const fs::path& root, int position) {
     std::optional<std::string> name =
         readAttribute(root / "sys/class/video4linux" / nodeName / "name");
     if (!name) return fallbackName(position);
-    const std::optional<bool> captures = queryCapturesVideo(node);
-    if (captures.has_value() && !*captures) *name += notCapturingMark;
-    return *name;
+    const std::optional<NodeAnswer> answer = query(node);
+    if (!answer) return *name;
+    if (isLoopback(answer->caps)) return loopbackFed(*answer) ? *name : *name + unfedMark;
+    return capturesVideo(answer->caps) ? *name : *name + notCapturingMark;
 }
 
 }  // namespace
@@ -107,10 +99,36 @@ bool capturesVideo(const v4l2_capability& caps) {
     return (nodeCapabilities(caps) & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
 }
 
-void collectDeviceNames(const fs::path& root, DeviceList* names) {
+std::optional<NodeAnswer> queryNode(const fs::path& node) {
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    NodeAnswer answer;
+    const int error = askNode(fd, VIDIOC_QUERYCAP, &answer.caps);
+    if (error == 0 && capturesVideo(answer.caps)) {
+        v4l2_format format{};
+        format.type = (nodeCapabilities(answer.caps) & V4L2_CAP_VIDEO_CAPTURE)
+                          ? V4L2_BUF_TYPE_VIDEO_CAPTURE
+                          : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+        answer.hasCaptureFormat = askNode(fd, VIDIOC_G_FMT, &format) == 0;
+    }
+    ::close(fd);
+    if (error != 0) return std::nullopt;
+    return answer;
+}
+
+bool isLoopback(const v4l2_capability& caps) {
+    return fieldText(caps.driver, sizeof caps.driver) == "v4l2 loopback" ||
+           busInfo(caps).rfind("platform:v4l2loopback", 0) == 0;
+}
+
+bool loopbackFed(const NodeAnswer& answer) {
+    return capturesVideo(answer.caps) && answer.hasCaptureFormat;
+}
+
+void collectDeviceNames(const fs::path& root, DeviceList* names, const NodeQuery& query) {
     const int highest = highestNodeIndex(root / "dev");
     for (int position = 0; position <= highest; ++position) {
-        names->push_back(deviceEntry(root, position));
+        names->push_back(deviceEntry(root, position, query));
     }
 }
 

@@ -4,14 +4,36 @@
 #include <linux/videodev2.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "devices/DeviceList.h"
 
+// What a node says of itself: its capabilities, and whether it has a capture format now
+// (VIDIOC_G_FMT). None when it cannot be asked (no permission, not a V4L2 node).
+struct NodeAnswer {
+    v4l2_capability caps{};
+    bool hasCaptureFormat = false;
+};
+using NodeQuery = std::function<std::optional<NodeAnswer>(const std::filesystem::path& node)>;
+
+// The real node's answer.
+std::optional<NodeAnswer> queryNode(const std::filesystem::path& node);
+
 // Appends one entry per position from 0 up to the highest /dev/videoN (N below 100)
 // under `root`: the kernel's name for the node, or its fallback name. A node that
-// says it cannot capture video is marked as such after its name.
-void collectDeviceNames(const std::filesystem::path& root, DeviceList* names);
+// says it cannot capture video is marked as such after its name, and a virtual camera
+// that no program feeds yet as that. Nodes are asked through `query`.
+void collectDeviceNames(const std::filesystem::path& root, DeviceList* names,
+                        const NodeQuery& query = queryNode);
+
+// Whether the node is a virtual camera of v4l2loopback (OBS's on Linux, and others).
+bool isLoopback(const v4l2_capability& caps);
+
+// Whether a v4l2loopback node is fed: a program writes into it, so it captures and has a
+// format. Without a producer it is an output node only, or one that has no format yet.
+bool loopbackFed(const NodeAnswer& answer);
 
 // OpenCV reads a camera index of 100 or more as a back-end selector.
 constexpr int highestCameraIndex = 99;

@@ -177,3 +177,8 @@ Findings whyNotOpened(int deviceIndex) {
     if (!reason) return {};
     return {*reason};
 }
+
+// DirectShow tells nothing more of a camera that stopped, nor which cameras are virtual.
+Findings whyFramesStopped(int, int) { return {}; }
+
+std::optional<std::string> virtualCameraName(int) { return std::nullopt; }

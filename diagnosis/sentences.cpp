@@ -165,6 +165,23 @@ std::string directShowFailed(const Facts& f) {
     return sentence;
 }
 
+std::string virtualCamera(const Facts& f) {
+    return "the virtual camera \"" + text(f, "label") + "\" (" + text(f, "node") + ", v4l2loopback)";
+}
+
+std::string unfedCamera(const Facts& f) {
+    return text(f, "node") + " is a virtual camera, \"" + text(f, "label") +
+           "\" (v4l2loopback), that no program is feeding yet: start the program's virtual "
+           "camera (in OBS: \"Start Virtual Camera\") or the program that writes into it, then "
+           "try again";
+}
+
+std::string feedStopped(const Facts& f) {
+    return "the program feeding " + virtualCamera(f) + " stopped after " +
+           frames(whole(f, "frames")) +
+           ": it quit or stopped its virtual camera; start it again, then try again";
+}
+
 // 2. The libcamera attempt.
 
 std::string libcameraCamera(const Facts& f) {
@@ -236,11 +253,27 @@ std::string pictureFlat(const Facts& f) {
 }
 
 std::string pictureStill(const Facts& f) {
-    return format(
+    const std::string measured = format(
         "the picture never changed: over %lld frames no pixel changed by more than %.0f of 255 "
-        "from one frame to the next, where a real sensor's noise changes every frame; this is a "
-        "still image, from a virtual camera or a driver that repeats its last buffer",
+        "from one frame to the next, where a real sensor's noise changes every frame; ",
         whole(f, "frames"), number(f, "largestChange"));
+    if (f.contains("virtualCamera")) {
+        return measured + "this is the still picture of the virtual camera \"" +
+               text(f, "virtualCamera") +
+               "\": the program feeding it writes the same picture (a paused or frozen source)";
+    }
+    return measured +
+           "this is a still image, from a virtual camera or a driver that repeats its last buffer";
+}
+
+std::string damagedFrames(const Facts& f) {
+    return decimal(f, "damaged") + " of the " + frames(whole(f, "frames")) +
+           " read arrived damaged: the JPEG decoder complained " + decimal(f, "complaints") +
+           (whole(f, "complaints") == 1 ? " time" : " times") + ", once with \"" +
+           text(f, "example") +
+           "\"; a camera or a USB link that cuts frames short sends such frames, and so does a "
+           "program that overwrites a buffer still being read (v4l2loopback keeps 2 by "
+           "default)";
 }
 
 // 4. Where the time went.
@@ -392,6 +425,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"open.failed",
          [](const Facts& f) { return text(f, "node") + " cannot be opened: " + text(f, "error"); }},
         {"open.media-controller", mediaController},
+        {"open.virtual-camera-unfed", unfedCamera},
         {"open.directshow-gone",
          [](const Facts& f) {
              Facts camera = f;
@@ -457,12 +491,14 @@ const std::map<std::string, Sentence>& sentences() {
              return std::string("the camera driver still holds the device: going on without it");
          }},
         {"trial.frames-read", framesRead},
+        {"trial.feed-stopped", feedStopped},
         {"timing.pace", timingPace},
         {"timing.gaps", timingGaps},
         {"timing.age", timingAge},
         {"picture.black", pictureBlack},
         {"picture.flat-colour", pictureFlat},
         {"picture.still", pictureStill},
+        {"picture.damaged-frames", damagedFrames},
         {"offers.formats", offersFirst},
         {"offers.more-formats", offersAlso},
         {"offers.other-sizes", offersMore},

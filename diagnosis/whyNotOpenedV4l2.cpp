@@ -1,4 +1,4 @@
-// Asks the V4L2 diagnoses, in turn, why a camera gave OpenCV nothing.
+// Asks the V4L2 diagnoses, in turn, why a camera gave OpenCV nothing or stopped.
 #include <optional>
 
 #include "devices/v4l2Devices.h"
@@ -6,8 +6,12 @@
 #include "diagnosis/mediaPipelineV4l2.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/openFailureV4l2.h"
+#include "diagnosis/virtualCameraV4l2.h"
 
 Findings whyNotOpened(int deviceIndex) {
+    if (std::optional<Finding> unfed = explainUnfedCamera("/", deviceIndex, queryNode)) {
+        return {*unfed};
+    }
     if (std::optional<Finding> reason = explainOpenFailure("/", deviceIndex, probeNode)) {
         return {*reason};
     }
@@ -20,4 +24,15 @@ Findings whyNotOpened(int deviceIndex) {
     probeNode(nodePath("/", deviceIndex), &caps);
     for (Finding& finding : tryLibcamera(busInfo(caps))) findings.push_back(std::move(finding));
     return findings;
+}
+
+Findings whyFramesStopped(int deviceIndex, int frames) {
+    if (std::optional<Finding> stopped = explainStoppedFeed("/", deviceIndex, frames, queryNode)) {
+        return {*stopped};
+    }
+    return {};
+}
+
+std::optional<std::string> virtualCameraName(int deviceIndex) {
+    return virtualCameraLabel("/", deviceIndex, queryNode);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -277,6 +278,27 @@ TEST(TrialTiming, TheDriversTimestampsTellHowOldTheFramesAre) {
     ASSERT_EQ(outcome.findings.size(), 2u);
     EXPECT_EQ(outcome.findings[1].id, "timing.age");
     EXPECT_EQ(outcome.findings[1].facts["periodMs"], 1.0);
+}
+
+TEST(TrialDecoder, ComplaintsAboutDamagedFramesAreCountedNotShown) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Every other frame's decoding complains, as libjpeg does, straight to standard error.
+    auto camera = std::make_shared<ScriptedCamera>([](int n) {
+        if (n % 2 == 1) std::fputs("Corrupt JPEG data: premature end of data segment\n", stderr);
+        if (n == 7) std::fputs("a library's own warning\n", stderr);
+        return Read::Frame;
+    });
+    std::ostringstream out;
+    std::ostringstream err;
+    testing::internal::CaptureStderr();
+    runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "a library's own warning\n");
+    EXPECT_EQ(out.str(), opened + headless + compatible);
+    EXPECT_THAT(err.str(), testing::MatchesRegex(READ_LINE(
+                               "60 frames") "webcam-check: 30 of the 60 frames read arrived "
+                                            "damaged: the JPEG decoder complained 30 times, once "
+                                            "with \"Corrupt JPEG data: premature end of data "
+                                            "segment\"; .*\n"));
 }
 
 TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "tests/temporaryRoot.h"
@@ -130,6 +133,50 @@ TEST(ListVideoDevices, ReturnsWhatTheWorkerFoundOnThisMachine) {
     collectDeviceNames("/", &direct);
     EXPECT_EQ(listVideoDevices(), direct);
     EXPECT_EQ(listVideoDevices(), direct);  // each call discovers afresh
+}
+
+}  // namespace
+
+namespace {
+
+// A node's answer to the listing's questions, as a driver gives it.
+NodeAnswer answer(const char* driver, const char* bus, __u32 deviceCaps, bool hasCaptureFormat) {
+    NodeAnswer node;
+    std::strncpy(reinterpret_cast<char*>(node.caps.driver), driver, sizeof node.caps.driver);
+    std::strncpy(reinterpret_cast<char*>(node.caps.bus_info), bus, sizeof node.caps.bus_info);
+    node.caps.capabilities = deviceCaps | V4L2_CAP_DEVICE_CAPS;
+    node.caps.device_caps = deviceCaps;
+    node.hasCaptureFormat = hasCaptureFormat;
+    return node;
+}
+
+const __u32 outputOnly = 0x05200002;       // v4l2loopback, exclusive_caps=1, nothing feeds it
+const __u32 captureAndOutput = 0x05200003;  // exclusive_caps=0
+const __u32 captureOnly = 0x05200001;       // exclusive_caps=1, fed
+
+TEST_F(DeviceTree, AVirtualCameraThatNothingFeedsIsMarkedSoAndKeepsItsNumber) {
+    const char* const loopback = "v4l2 loopback";
+    const std::map<std::string, NodeAnswer> answers = {
+        {"video0", answer(loopback, "platform:v4l2loopback-000", outputOnly, false)},
+        {"video1", answer(loopback, "platform:v4l2loopback-001", captureAndOutput, false)},
+        {"video2", answer(loopback, "platform:v4l2loopback-002", captureOnly, true)},
+        {"video3", answer(loopback, "platform:v4l2loopback-003", captureAndOutput, true)},
+        {"video4", answer("vivid", "platform:vivid-000", V4L2_CAP_VIDEO_OUTPUT, false)},
+        {"video5", answer("uvcvideo", "usb-0000:00:14.0-1", V4L2_CAP_VIDEO_CAPTURE, true)},
+    };
+    const char* const labels[] = {"OBS Virtual Camera", "Dummy video device (0x0001)", "Fed",
+                                  "Fed too", "vivid-000-vid-out", "Integrated Camera"};
+    for (int n = 0; n < 6; ++n) addNode(n, labels[n]);
+    DeviceList names;
+    collectDeviceNames(root, &names, [&](const fs::path& node) -> std::optional<NodeAnswer> {
+        return answers.at(node.filename().string());
+    });
+    EXPECT_EQ(names, (DeviceList{"OBS Virtual Camera (a virtual camera that nothing feeds yet)",
+                                 "Dummy video device (0x0001) (a virtual camera that nothing "
+                                 "feeds yet)",
+                                 "Fed", "Fed too",
+                                 "vivid-000-vid-out (not a video capture device)",
+                                 "Integrated Camera"}));
 }
 
 }  // namespace
