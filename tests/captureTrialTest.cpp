@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
@@ -299,6 +300,29 @@ TEST(TrialDecoder, ComplaintsAboutDamagedFramesAreCountedNotShown) {
                                             "damaged: the JPEG decoder complained 30 times, once "
                                             "with \"Corrupt JPEG data: premature end of data "
                                             "segment\"; .*\n"));
+}
+
+TEST(TrialVirtualCamera, ItsStillPictureAndItsStoppedFeedAreSaidAsItsProgramsDoing) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto camera = std::make_shared<ScriptedCamera>(failingAt(31, Read::Empty));
+    camera->picture = usableFrame();  // the same picture every time
+    int stoppedAfter = 0;
+    CameraQuestions ask;
+    ask.virtualCamera = [] { return std::optional<std::string>("OBS Virtual Camera"); };
+    ask.whyStopped = [&](int frames) {
+        stoppedAfter = frames;
+        return Findings{};
+    };
+    ask.whyNoFrame = [] { return Findings{{"not asked: frames came"}}; };
+    std::ostringstream out;
+    std::ostringstream err;
+    runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
+    EXPECT_EQ(stoppedAfter, 30);
+    EXPECT_THAT(err.str(), testing::HasSubstr("; this is the still picture of the virtual camera "
+                                              "\"OBS Virtual Camera\": the program feeding it "
+                                              "writes the same picture (a paused or frozen "
+                                              "source)\n"));
+    EXPECT_THAT(err.str(), testing::Not(testing::HasSubstr("not asked")));
 }
 
 TEST(FramesRead, SaysHowManyOfWhatSizeHowFastAndThroughWhat) {

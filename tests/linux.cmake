@@ -16,6 +16,9 @@ add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon
 add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
 # Where the time went: a camera that loses half its frames.
 add_vm_scenarios(dropped-frames)
+# Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
+add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
+                 loopback-feed-stops)
 
 # The Debian package made from this tree, installed into a temporary root.
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})

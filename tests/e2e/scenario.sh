@@ -49,6 +49,22 @@ case $name in
     dead-camera) options=(--ctrl 0:percentage_of_dropped_buffers=100) ;;
     dropped-frames) options=(--ctrl 0:percentage_of_dropped_buffers=50) ;;
     device-not-listed) options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;   # one camera
+    # Virtual cameras (v4l2loopback) as OBS sets them up, with and without a program feeding them.
+    loopback-unfed-obs)
+        options=(--no-vivid --loopback 'exclusive_caps=1 card_label="OBS Virtual Camera"') ;;
+    loopback-unfed) options=(--no-vivid --loopback 'exclusive_caps=0') ;;
+    loopback-jpeg)
+        options=(--no-vivid --loopback 'exclusive_caps=1' --feed "gst-launch-1.0 -q videotestsrc \
+            is-live=true ! video/x-raw,width=1280,height=720,framerate=30/1 ! jpegenc ! \
+            capssetter caps=image/jpeg,parsed=true ! v4l2sink device=/dev/video0 sync=false") ;;
+    loopback-mjpeg)
+        options=(--no-vivid --loopback 'exclusive_caps=1' --feed "ffmpeg -hide_banner \
+            -loglevel error -re -f lavfi -i testsrc2=size=1280x720:rate=30 -c:v mjpeg -q:v 5 \
+            -f v4l2 /dev/video0") ;;
+    loopback-feed-stops)   # 40 frames at 5 fps: the feed ends before the trial's 60th frame
+        options=(--no-vivid --loopback 'exclusive_caps=1' --feed "gst-launch-1.0 -q videotestsrc \
+            is-live=true num-buffers=40 ! video/x-raw,format=YUY2,width=640,height=480,\
+framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
 esac
 
