@@ -100,8 +100,8 @@ struct Tallies {
 // frame came. Every frame counted goes into `tallies`; the last one stays in
 // `outcome.lastFrame`. Meanwhile standard error is diverted, and what libraries write there
 // is sorted a frame at a time: the decoder's complaints are counted, the rest passed on.
-int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies,
-               TrialOutcome& outcome, std::ostream& err) {
+int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies, TrialOutcome& outcome,
+               std::ostream& err) {
     cv::Mat frame;
     int frameCount = 0;
     std::optional<Finding> ending;
@@ -167,6 +167,28 @@ TakenFormat takenFormat(const cv::VideoCapture& capture, cv::Size read, int fram
     taken.fps = capture.get(cv::CAP_PROP_FPS);
     if (taken.fps <= 0 && frameCount > 1 && seconds > 0) taken.fps = frameCount / seconds;
     return taken;
+}
+
+// What the frames read were, how they came and what they showed; `virtualCamera` names the
+// camera's program when it is a virtual one.
+void tellWhatWasRead(TrialOutcome& outcome, std::ostream& err, const Tallies& tallies,
+                     double elapsedSeconds, double setFps,
+                     const std::function<std::optional<std::string>()>& virtualCamera) {
+    const int frameCount = outcome.framesRead;
+    tell(outcome, err,
+         framesReadFinding(frameCount, tallies.picture.size, elapsedSeconds, outcome.backend));
+    for (Finding& finding : judgeTiming(tallies.timing, setFps)) {
+        tell(outcome, err, std::move(finding));
+    }
+    if (std::optional<Finding> damaged = judgeDecoder(tallies.decoder, frameCount)) {
+        tell(outcome, err, *damaged);
+    }
+    std::optional<std::string> program;
+    if (virtualCamera) outlive(outcome, err, [&] { program = virtualCamera(); });
+    for (Finding& finding : judgePicture(tallies.picture)) {
+        if (finding.id == "picture.still" && program) finding.facts["virtualCamera"] = *program;
+        tell(outcome, err, std::move(finding));
+    }
 }
 
 std::string backendName() {
@@ -252,22 +274,8 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         tellWhy(outcome, err, [&] { return ask.whyStopped(frameCount); });
     }
     if (frameCount > 0) {
-        tell(outcome, err,
-             framesReadFinding(frameCount, tallies.picture.size, elapsedSeconds, outcome.backend));
-        for (Finding& finding : judgeTiming(tallies.timing, setFps)) {
-            tell(outcome, err, std::move(finding));
-        }
-        if (std::optional<Finding> damaged = judgeDecoder(tallies.decoder, frameCount)) {
-            tell(outcome, err, *damaged);
-        }
-        std::optional<std::string> virtualCamera;
-        if (released && ask.virtualCamera) outlive(outcome, err, [&] { virtualCamera = ask.virtualCamera(); });
-        for (Finding& finding : judgePicture(tallies.picture)) {
-            if (finding.id == "picture.still" && virtualCamera) {
-                finding.facts["virtualCamera"] = *virtualCamera;
-            }
-            tell(outcome, err, std::move(finding));
-        }
+        tellWhatWasRead(outcome, err, tallies, elapsedSeconds, setFps,
+                        released ? ask.virtualCamera : nullptr);
     }
     if (frameCount > 0 && released && ask.offers) {
         outlive(outcome, err, [&] {

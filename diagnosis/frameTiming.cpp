@@ -26,7 +26,8 @@ constexpr double longestAgeMs = 10000;
 
 // The value that `share` of `values` lie below.
 double quantile(std::vector<double> values, double share) {
-    const auto at = values.begin() + static_cast<long>(share * static_cast<double>(values.size() - 1));
+    const auto at =
+        values.begin() + static_cast<long>(share * static_cast<double>(values.size() - 1));
     std::nth_element(values.begin(), at, values.end());
     return *at;
 }

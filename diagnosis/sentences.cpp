@@ -135,15 +135,14 @@ std::string mediaController(const Facts& f) {
 }
 
 const char* probeStepText(const std::string& step) {
-    static const Words steps = {
-        {"bind", "binding the device to its capture filter"},
-        {"graph", "creating a filter graph"},
-        {"add-filter", "adding the camera to the filter graph"},
-        {"builder", "creating a capture graph builder"},
-        {"renderer", "adding a null renderer"},
-        {"render", "connecting the capture pin (RenderStream)"},
-        {"run", "starting the camera (IMediaControl::Run)"},
-        {"stop", "stopping the camera (IMediaControl::Stop)"}};
+    static const Words steps = {{"bind", "binding the device to its capture filter"},
+                                {"graph", "creating a filter graph"},
+                                {"add-filter", "adding the camera to the filter graph"},
+                                {"builder", "creating a capture graph builder"},
+                                {"renderer", "adding a null renderer"},
+                                {"render", "connecting the capture pin (RenderStream)"},
+                                {"run", "starting the camera (IMediaControl::Run)"},
+                                {"stop", "stopping the camera (IMediaControl::Stop)"}};
     return wordsFor(steps, step, "trying the camera");
 }
 
@@ -166,7 +165,8 @@ std::string directShowFailed(const Facts& f) {
 }
 
 std::string virtualCamera(const Facts& f) {
-    return "the virtual camera \"" + text(f, "label") + "\" (" + text(f, "node") + ", v4l2loopback)";
+    return "the virtual camera \"" + text(f, "label") + "\" (" + text(f, "node") +
+           ", v4l2loopback)";
 }
 
 std::string unfedCamera(const Facts& f) {
@@ -293,8 +293,8 @@ std::string paceCause(const Facts& f) {
                "keeps the camera's pace";
     }
     if (cause == "conversion") {
-        return "converting took the time (retrieve took " + retrieve + " a frame, against " +
-               grab + " waiting for the camera and " + show +
+        return "converting took the time (retrieve took " + retrieve + " a frame, against " + grab +
+               " waiting for the camera and " + show +
                " showing): a large or compressed picture is slow to convert on this CPU; ask "
                "for a smaller size or another format";
     }
@@ -313,8 +313,8 @@ std::string timingPace(const Facts& f) {
                                number(f, "driverFps"));
         }
     } else {
-        sentence += format(", below the %.1f fps the driver's timestamps show",
-                           number(f, "driverFps"));
+        sentence +=
+            format(", below the %.1f fps the driver's timestamps show", number(f, "driverFps"));
     }
     return sentence + ": " + paceCause(f);
 }
@@ -322,10 +322,10 @@ std::string timingPace(const Facts& f) {
 std::string timingGaps(const Facts& f) {
     const long long missing = whole(f, "missing");
     return "by the driver's timestamps " + frames(missing) + (missing == 1 ? " is" : " are") +
-           " missing, in " + decimal(f, "gaps") +
-           (whole(f, "gaps") == 1 ? " gap" : " gaps") + ", the longest " +
-           format("%.0f ms", number(f, "longestMs")) + " after frame " + decimal(f, "afterFrame") +
-           " (the camera's period is " + format("%.0f ms", number(f, "periodMs")) +
+           " missing, in " + decimal(f, "gaps") + (whole(f, "gaps") == 1 ? " gap" : " gaps") +
+           ", the longest " + format("%.0f ms", number(f, "longestMs")) + " after frame " +
+           decimal(f, "afterFrame") + " (the camera's period is " +
+           format("%.0f ms", number(f, "periodMs")) +
            "): the driver dropped them, as it does on a saturated USB link or when the "
            "exposure outlasts the period";
 }

@@ -27,8 +27,7 @@ std::optional<std::string> virtualCameraLabel(const fs::path& root, int index,
     return fieldText(answer->caps.card, sizeof answer->caps.card);
 }
 
-std::optional<Finding> explainUnfedCamera(const fs::path& root, int index,
-                                          const NodeQuery& query) {
+std::optional<Finding> explainUnfedCamera(const fs::path& root, int index, const NodeQuery& query) {
     const std::optional<NodeAnswer> answer = loopbackAnswer(root, index, query);
     if (!answer || loopbackFed(*answer)) return std::nullopt;
     return aboutCamera("open.virtual-camera-unfed", index, *answer);

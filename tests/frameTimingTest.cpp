@@ -1,6 +1,4 @@
 // Where the trial's time went, judged on tables of per-frame times.
-#include "diagnosis/frameTiming.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/frameTiming.h"
 #include "diagnosis/sentences.h"
 
 namespace {

@@ -21,7 +21,8 @@ NodeQuery answering(const char* driver, const char* card, __u32 deviceCaps, bool
     return [=](const fs::path& node) -> std::optional<NodeAnswer> {
         if (node != fs::path("/dev/video3")) return std::nullopt;
         NodeAnswer answer;
-        std::strncpy(reinterpret_cast<char*>(answer.caps.driver), driver, sizeof answer.caps.driver);
+        std::strncpy(reinterpret_cast<char*>(answer.caps.driver), driver,
+                     sizeof answer.caps.driver);
         std::strncpy(reinterpret_cast<char*>(answer.caps.card), card, sizeof answer.caps.card);
         answer.caps.capabilities = deviceCaps | V4L2_CAP_DEVICE_CAPS;
         answer.caps.device_caps = deviceCaps;
@@ -48,11 +49,12 @@ TEST(VirtualCamera, OneThatNothingFeedsIsSaidAsSuchWithWhatToStart) {
 }
 
 TEST(VirtualCamera, FramesThatStopAreTheFeedingProgramsThatStopped) {
-    EXPECT_EQ(sentenceLine(explainStoppedFeed(
-                  "/", 3, 326, answering("v4l2 loopback", "Dummy video device (0x0000)", 0x2, false))),
-              "the program feeding the virtual camera \"Dummy video device (0x0000)\" "
-              "(/dev/video3, v4l2loopback) stopped after 326 frames: it quit or stopped its "
-              "virtual camera; start it again, then try again");
+    EXPECT_EQ(
+        sentenceLine(explainStoppedFeed(
+            "/", 3, 326, answering("v4l2 loopback", "Dummy video device (0x0000)", 0x2, false))),
+        "the program feeding the virtual camera \"Dummy video device (0x0000)\" "
+        "(/dev/video3, v4l2loopback) stopped after 326 frames: it quit or stopped its "
+        "virtual camera; start it again, then try again");
     EXPECT_FALSE(explainStoppedFeed("/", 3, 12, answering("uvcvideo", "Camera", 0x1, true)));
     EXPECT_EQ(virtualCameraLabel("/", 3, answering("v4l2 loopback", "OBS", 0x1, true)), "OBS");
 }

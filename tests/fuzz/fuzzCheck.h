@@ -6,12 +6,12 @@
 #include <string>
 
 // Stops the run, as a crash would, when `holds` is false.
-#define REQUIRE(holds)                                                        \
-    do {                                                                      \
-        if (!(holds)) {                                                       \
-            std::fprintf(stderr, "property does not hold: %s\n", #holds);     \
-            std::abort();                                                     \
-        }                                                                     \
+#define REQUIRE(holds)                                                    \
+    do {                                                                  \
+        if (!(holds)) {                                                   \
+            std::fprintf(stderr, "property does not hold: %s\n", #holds); \
+            std::abort();                                                 \
+        }                                                                 \
     } while (false)
 
 // No control character, ASCII or Unicode's U+0080 to U+009F in UTF-8.

@@ -64,7 +64,8 @@ struct FuzzedNode {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const bool endless = input.ConsumeBool();
-    const cv::Size taken(input.ConsumeIntegralInRange(0, 5000), input.ConsumeIntegralInRange(0, 5000));
+    const cv::Size taken(input.ConsumeIntegralInRange(0, 5000),
+                         input.ConsumeIntegralInRange(0, 5000));
     TakenFormat took{input.ConsumeBytesAsString(4), taken,
                      input.ConsumeFloatingPointInRange<double>(0, 1000)};
     FuzzedNode node{input, endless};

@@ -47,11 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream out;
     std::optional<int> chosen;
     int trials = 0;
-    runDialogue(in, out, [] { return DeviceList(deviceCount, "camera"); },
-                [&](int deviceIndex) {
-                    chosen = deviceIndex;
-                    ++trials;
-                });
+    runDialogue(
+        in, out, [] { return DeviceList(deviceCount, "camera"); },
+        [&](int deviceIndex) {
+            chosen = deviceIndex;
+            ++trials;
+        });
     std::optional<int> first;
     int rejected = 0;
     std::istringstream lines(typed);
