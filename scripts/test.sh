@@ -39,11 +39,18 @@ case "${1:-}" in
             # What a run finds joins build-fuzz/corpus/TARGET; the seeds in the tree stay as they are.
             mkdir -p "build-fuzz/corpus/$target"
             echo "--- fuzz-$target for ${FUZZ_SECONDS:-15} s" >&2
-            "build-fuzz/tests/fuzz/fuzz-$target" -max_total_time="${FUZZ_SECONDS:-15}" \
+            log=build-fuzz/fuzz-$target.log
+            if "build-fuzz/tests/fuzz/fuzz-$target" -max_total_time="${FUZZ_SECONDS:-15}" \
                 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
                 -artifact_prefix="build-fuzz/crash-$target-" \
-                "build-fuzz/corpus/$target" "$seeds" 2>&1 | tail -n 12 >&2 ||
-                { echo "FAIL: fuzz-$target" >&2; status=1; }
+                "build-fuzz/corpus/$target" "$seeds" > "$log" 2>&1; then
+                grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|peak_rss)' \
+                    "$log" >&2
+            else
+                tail -n 40 "$log" >&2
+                echo "FAIL: fuzz-$target (the whole run in $log)" >&2
+                status=1
+            fi
         done
         exit $status
         ;;
