@@ -8,9 +8,7 @@
 #include <climits>
 #include <map>
 
-#ifndef WEBCAM_CHECK_VERSION
-#define WEBCAM_CHECK_VERSION "unknown"
-#endif
+#include "app/version.h"
 
 namespace {
 
@@ -175,7 +173,7 @@ std::string helpText() {
 }
 
 std::string versionText() {
-    return "webcam-check " WEBCAM_CHECK_VERSION
+    return std::string("webcam-check ") + toolVersion +
            "\n"
            "License: Apache License, Version 2.0.\n";
 }

@@ -18,12 +18,6 @@ int badUsage(std::ostream& err, const std::string& why) {
     return BadUsage;
 }
 
-void writeList(std::ostream& out, const DeviceList& devices) {
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        out << i << " - " << printableText(devices[i]) << std::endl;
-    }
-}
-
 std::string listRange(const DeviceList& devices) {
     if (devices.empty()) return "no devices were found";
     if (devices.size() == 1) return "the only device is 0";
@@ -59,7 +53,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         if (arguments.json) {
             out << jsonText(report) << std::flush;
         } else {
-            writeList(out, devices);
+            writeDeviceLines(out, devices);
         }
         return 0;
     }

@@ -12,9 +12,7 @@ namespace {
 
 void writeListing(std::ostream& out, const DeviceList& devices) {
     out << "The following devices were found: " << std::endl;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        out << i << " - " << printableText(devices[i]) << std::endl;
-    }
+    writeDeviceLines(out, devices);
     out << std::endl;
 }
 
@@ -65,6 +63,12 @@ DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ost
         writeFinding(err, unlisted);
         if (findings != nullptr) findings->push_back(unlisted);
         return {};
+    }
+}
+
+void writeDeviceLines(std::ostream& out, const DeviceList& devices) {
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        out << i << " - " << printableText(devices[i]) << std::endl;
     }
 }
 

@@ -22,3 +22,6 @@ std::optional<int> parseDeviceNumber(const std::string& line);
 // `findings` when given.
 DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ostream& err,
                            Findings* findings = nullptr);
+
+// One line a device, as the listing has them: "0 - Integrated Camera".
+void writeDeviceLines(std::ostream& out, const DeviceList& devices);

@@ -4,13 +4,10 @@
 
 #include <opencv2/videoio/registry.hpp>
 
+#include "app/version.h"
 #include "capture/cameraPlatform.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/sentences.h"
-
-#ifndef WEBCAM_CHECK_VERSION
-#define WEBCAM_CHECK_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -56,7 +53,7 @@ void makePrintable(Facts& value) {
 Facts deviceReport(const DeviceList& devices, const Findings& findings) {
     Facts report = Facts::object();
     report["format"] = reportFormat;
-    report["tool"] = {{"name", "webcam-check"}, {"version", WEBCAM_CHECK_VERSION}};
+    report["tool"] = {{"name", "webcam-check"}, {"version", toolVersion}};
     report["platform"] = platformName();
     report["backend"] =
         cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));

@@ -99,6 +99,11 @@ bool capturesVideo(const v4l2_capability& caps) {
     return (nodeCapabilities(caps) & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
 }
 
+__u32 captureBufferType(const v4l2_capability& caps) {
+    return (nodeCapabilities(caps) & V4L2_CAP_VIDEO_CAPTURE) ? V4L2_BUF_TYPE_VIDEO_CAPTURE
+                                                             : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+}
+
 std::optional<NodeAnswer> queryNode(const fs::path& node) {
     const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -106,9 +111,7 @@ std::optional<NodeAnswer> queryNode(const fs::path& node) {
     const int error = askNode(fd, VIDIOC_QUERYCAP, &answer.caps);
     if (error == 0 && capturesVideo(answer.caps)) {
         v4l2_format format{};
-        format.type = (nodeCapabilities(answer.caps) & V4L2_CAP_VIDEO_CAPTURE)
-                          ? V4L2_BUF_TYPE_VIDEO_CAPTURE
-                          : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+        format.type = captureBufferType(answer.caps);
         answer.hasCaptureFormat = askNode(fd, VIDIOC_G_FMT, &format) == 0;
     }
     ::close(fd);

@@ -52,3 +52,6 @@ __u32 nodeCapabilities(const v4l2_capability& caps);
 
 // Whether a node with these capabilities captures video, single- or multi-planar.
 bool capturesVideo(const v4l2_capability& caps);
+
+// The buffer type a capture node's formats are asked with: single-planar where it has it.
+__u32 captureBufferType(const v4l2_capability& caps);

@@ -96,9 +96,7 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
     v4l2_capability caps{};
     if (ask(VIDIOC_QUERYCAP, &caps) != 0 || !capturesVideo(caps)) return offered;
     v4l2_fmtdesc format{};
-    format.type = (nodeCapabilities(caps) & V4L2_CAP_VIDEO_CAPTURE)
-                      ? V4L2_BUF_TYPE_VIDEO_CAPTURE
-                      : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+    format.type = captureBufferType(caps);
     for (format.index = 0; format.index < mostFormats && ask(VIDIOC_ENUM_FMT, &format) == 0;
          ++format.index) {
         const SizeChoice sizes = sizesOf(ask, format.pixelformat);

@@ -103,8 +103,7 @@ std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double 
     return pace;
 }
 
-std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames,
-                                 const std::vector<double>& intervals, double periodMs) {
+std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames, double periodMs) {
     Finding gaps{"timing.gaps"};
     long long missing = 0;
     int count = 0;
@@ -122,7 +121,7 @@ std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames,
             after = i;  // frames counted from 1: the one before the gap
         }
     }
-    if (count == 0 || intervals.empty()) return std::nullopt;
+    if (count == 0) return std::nullopt;
     gaps.facts["missing"] = missing;
     gaps.facts["gaps"] = count;
     gaps.facts["longestMs"] = longest;
@@ -169,7 +168,7 @@ Findings judgeTiming(const TimingTally& tally, double setFps) {
         findings.push_back(*pace);
     }
     if (intervals.empty()) return findings;
-    if (std::optional<Finding> gaps = judgeGaps(frames, intervals, periodMs)) {
+    if (std::optional<Finding> gaps = judgeGaps(frames, periodMs)) {
         findings.push_back(*gaps);
     }
     if (!steady) return findings;

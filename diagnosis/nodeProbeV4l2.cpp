@@ -15,9 +15,7 @@ int probeNode(const std::filesystem::path& node, v4l2_capability* caps) {
     int error = askNode(fd, VIDIOC_QUERYCAP, caps);
     if (error == 0 && capturesVideo(*caps)) {
         v4l2_format format{};
-        format.type = (nodeCapabilities(*caps) & V4L2_CAP_VIDEO_CAPTURE)
-                          ? V4L2_BUF_TYPE_VIDEO_CAPTURE
-                          : V4L2_BUF_TYPE_VIDEO_CAPTURE_MPLANE;
+        format.type = captureBufferType(*caps);
         error = askNode(fd, VIDIOC_G_FMT, &format);
         // Another program's stream makes the driver refuse any change of format.
         if (error == 0) error = askNode(fd, VIDIOC_S_FMT, &format);

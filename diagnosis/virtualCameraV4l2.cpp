@@ -1,6 +1,8 @@
 // Tells a v4l2loopback node by its driver and bus, and whether a program feeds it.
 #include "diagnosis/virtualCameraV4l2.h"
 
+#include "diagnosis/nodeProbeV4l2.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -13,7 +15,7 @@ Finding aboutCamera(const char* id, int index, const NodeAnswer& answer) {
 }
 
 std::optional<NodeAnswer> loopbackAnswer(const fs::path& root, int index, const NodeQuery& query) {
-    std::optional<NodeAnswer> answer = query(root / ("dev/video" + std::to_string(index)));
+    std::optional<NodeAnswer> answer = query(nodePath(root, index));
     if (!answer || !isLoopback(answer->caps)) return std::nullopt;
     return answer;
 }

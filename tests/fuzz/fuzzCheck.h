@@ -1,8 +1,13 @@
 // What every fuzz target checks: a property that must hold, and text fit for a terminal.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 
 // Stops the run, as a crash would, when `holds` is false.
@@ -24,4 +29,16 @@ inline bool printable(const std::string& text) {
         }
     }
     return true;
+}
+
+// A root made once for a whole run, with empty files at `files` ("dev/video0"); the targets
+// that read a tree of nodes build what varies inside it.
+inline std::filesystem::path makeScratchRoot(std::initializer_list<std::string> files) {
+    char pattern[] = "/tmp/webcam-check-fuzz.XXXXXX";
+    const std::filesystem::path root = ::mkdtemp(pattern);
+    for (const std::string& file : files) {
+        std::filesystem::create_directories((root / file).parent_path());
+        std::ofstream{root / file};
+    }
+    return root;
 }

@@ -2,7 +2,6 @@
 // bytes: process ids, names and the links of their descriptors.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <linux/videodev2.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,13 +20,7 @@ namespace {
 
 // One scratch root for the whole run: its proc/ is made anew for each input.
 const fs::path& scratchRoot() {
-    static const fs::path root = [] {
-        char pattern[] = "/tmp/webcam-check-fuzz.XXXXXX";
-        const fs::path made = ::mkdtemp(pattern);
-        fs::create_directories(made / "dev");
-        std::ofstream{made / "dev/video0"};
-        return made;
-    }();
+    static const fs::path root = makeScratchRoot({"dev/video0"});
     return root;
 }
 

@@ -1,7 +1,6 @@
 // The media-controller probe: a capture node's and its media devices' answers, and the start
 // of its stream, all from the fuzzer's bytes.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -19,16 +18,9 @@ namespace {
 
 // Four video nodes and four media devices, made once for the whole run.
 const fs::path& scratchRoot() {
-    static const fs::path root = [] {
-        char pattern[] = "/tmp/webcam-check-fuzz.XXXXXX";
-        const fs::path made = ::mkdtemp(pattern);
-        fs::create_directories(made / "dev");
-        for (int n = 0; n < 4; ++n) {
-            std::ofstream{made / "dev" / ("video" + std::to_string(n))};
-            std::ofstream{made / "dev" / ("media" + std::to_string(n))};
-        }
-        return made;
-    }();
+    static const fs::path root =
+        makeScratchRoot({"dev/video0", "dev/video1", "dev/video2", "dev/video3", "dev/media0",
+                         "dev/media1", "dev/media2", "dev/media3"});
     return root;
 }
 
