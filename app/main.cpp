@@ -9,6 +9,7 @@
 #include "app/command.h"
 #include "app/dialogue.h"
 #include "capture/cameraPlatform.h"
+#include "capture/deadline.h"
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
 

@@ -1,6 +1,7 @@
 // What the platform decides and knows for the capture trial.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,9 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture);
 // "linux", "windows": the platform the tool was built for.
 const char* platformName();
 
-// Ends the process with `status` at once when a release is still under way (the library's own
-// clean-up at exit would wait for that device for ever); otherwise returns `status`.
-int leaveProcess(int status);
+// Runs `work`, which uses a camera, on a thread other than the main one, with what the
+// platform's camera library needs of such a thread.
+void onCameraThread(const std::function<void()>& work);
+
+// Whose OpenCV the tool uses, and so whose default back end programs get: "Debian's".
+const char* openCvOrigin();

@@ -6,8 +6,16 @@
 #include <string>
 
 #include "capture/cameraPlatform.h"
+#include "capture/modeRead.h"
 
 int cameraApi() { return cv::CAP_V4L2; }
+
+// V4L2 restarts the stream for a format or a size, each at once (the size when both sides are
+// set); the rate is asked of the driver at the size then set, and kept over later restarts.
+std::vector<int> modePropertyOrder() {
+    return {cv::CAP_PROP_FOURCC, cv::CAP_PROP_FRAME_WIDTH, cv::CAP_PROP_FRAME_HEIGHT,
+            cv::CAP_PROP_FPS};
+}
 
 // Qt aborts the process when it cannot reach its display, so ask the X server first.
 bool previewPossible() {
@@ -30,4 +38,6 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
 
 const char* platformName() { return "linux"; }
 
-int leaveProcess(int status) { return status; }
+void onCameraThread(const std::function<void()>& work) { work(); }
+
+const char* openCvOrigin() { return "debian"; }

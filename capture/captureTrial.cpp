@@ -51,11 +51,10 @@ void outlive(TrialOutcome& outcome, std::ostream& err, Call call) {
     }
 }
 
-// Tells what `why` finds.
-void tellWhy(TrialOutcome& outcome, std::ostream& err, const std::function<Findings()>& why) {
-    outlive(outcome, err, [&] {
-        for (Finding& reason : why()) tell(outcome, err, std::move(reason));
-    });
+// Tells what `why` finds, as it finds it.
+void tellWhy(TrialOutcome& outcome, std::ostream& err,
+             const std::function<void(const Tell&)>& why) {
+    outlive(outcome, err, [&] { why([&](Finding reason) { tell(outcome, err, std::move(reason)); }); });
 }
 
 // Creates the preview window; false when the window library cannot show one here.
@@ -191,10 +190,6 @@ void tellWhatWasRead(TrialOutcome& outcome, std::ostream& err, const Tallies& ta
     }
 }
 
-std::string backendName() {
-    return cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));
-}
-
 void writeVerdict(std::ostream& out, bool compatible) {
     if (compatible) {
         out << "Your webcam is compatible with OpenCV." << std::endl;
@@ -218,11 +213,19 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
     TrialOutcome failedOpening;
     outlive(failedOpening, err, [&] { capture->open(deviceIndex, cameraApi()); });
     CameraQuestions ask;
-    ask.whyNotOpened = [deviceIndex] { return whyNotOpened(deviceIndex); };
-    ask.whyNoFrame = [deviceIndex] { return whyNotOpened(deviceIndex); };
+    ask.whyNotOpened = [deviceIndex](const Tell& tell) { whyNotOpened(deviceIndex, tell); };
+    ask.whyNoFrame = ask.whyNotOpened;
     ask.whyStopped = [deviceIndex](int frames) { return whyFramesStopped(deviceIndex, frames); };
     ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
+    ask.readAgain = [deviceIndex](TrialRead trial, const Tell& tell) {
+        trial.deviceIndex = deviceIndex;
+        std::vector<int> camerasIn;
+        for (cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
+            camerasIn.push_back(api);
+        }
+        readAgain(trial, openCamera, camerasIn, tell);
+    };
     TrialOutcome outcome = runCaptureTrialOn(capture, platform, out, err, ask);
     outcome.findings.insert(outcome.findings.begin(), failedOpening.findings.begin(),
                             failedOpening.findings.end());
@@ -233,7 +236,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
                                const TrialOptions& options, std::ostream& out, std::ostream& err,
                                const CameraQuestions& ask) {
     TrialOutcome outcome;
-    outcome.backend = backendName();
+    outcome.backend = backendNameOf(cameraApi());
     outlive(outcome, err, [&] { outcome.opened = capture->isOpened(); });
     const char* const invitation = options.invitesEnter ? " Press Enter to exit." : "";
     if (!outcome.opened) {
@@ -271,19 +274,30 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     // The camera is asked again only once OpenCV has let go of it.
     if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
     if (frameCount > 0 && !outcome.compatible && released && ask.whyStopped) {
-        tellWhy(outcome, err, [&] { return ask.whyStopped(frameCount); });
+        tellWhy(outcome, err, [&](const Tell& told) {
+            for (Finding& finding : ask.whyStopped(frameCount)) told(std::move(finding));
+        });
     }
     if (frameCount > 0) {
         tellWhatWasRead(outcome, err, tallies, elapsedSeconds, setFps,
                         released ? ask.virtualCamera : nullptr);
     }
-    if (frameCount > 0 && released && ask.offers) {
+    if (released && ask.offers) {
         outlive(outcome, err, [&] {
             outcome.offers = ask.offers(outcome.taken.size);
             for (Finding& finding : describeOffers(outcome.offers, outcome.taken)) {
                 tell(outcome, err, std::move(finding));
             }
         });
+    }
+    if (released && ask.readAgain) {
+        TrialRead trial;  // of the camera the question was asked for
+        trial.backend = outcome.backend;
+        trial.framesRead = frameCount;
+        trial.fps = frameCount > 1 ? frameCount / elapsedSeconds : 0.0;
+        trial.taken = outcome.taken;
+        trial.offers = outcome.offers;
+        tellWhy(outcome, err, [&](const Tell& told) { ask.readAgain(trial, told); });
     }
     writeVerdict(out, outcome.compatible);
     if (options.invitesEnter) out << "Press Enter to exit." << std::endl;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/readAgain.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/finding.h"
 
@@ -47,13 +48,15 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
                              std::ostream& err);
 
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
-// is not asked.
+// is not asked. Those given `tell` tell what they find as they go.
 struct CameraQuestions {
-    std::function<Findings()> whyNotOpened;  // asked when the camera would not open
-    std::function<Findings()> whyNoFrame;    // asked when the first read failed
+    std::function<void(const Tell&)> whyNotOpened;  // asked when the camera would not open
+    std::function<void(const Tell&)> whyNoFrame;    // asked when the first read failed
     std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
     std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
+    // Reads the camera again the ways a program would, last.
+    std::function<void(const TrialRead&, const Tell&)> readAgain;
 };
 
 // The trial on a capture that has been constructed already. Shows the frames in the

@@ -1,17 +1,14 @@
-// Turns a camera's formats into a short summary and, where it offers more, the mode to ask for.
+// Turns a camera's formats into a short summary.
 #include "diagnosis/cameraFormats.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <optional>
 
 namespace {
 
 // A terminal shows this many lines of formats; the rest are counted.
 constexpr std::size_t shownGroups = 4;
-// Rates within 5 % are the same rate (29.97 and 30 fps, a rate read against the one set).
-constexpr double sameRate = 1.05;
 
 // Offers that read the same to a person share a group: the same sizes, and the same rates to
 // a hundredth of a frame a second.
@@ -69,69 +66,11 @@ Findings summarise(const std::vector<FormatOffer>& offers, cv::Size taken) {
     return findings;
 }
 
-// The format that offers `rate(offer)` best; on a tie the one OpenCV took, then the first.
-template <typename Rate>
-const FormatOffer* fastest(const std::vector<FormatOffer>& offers, const std::string& taken,
-                           Rate rate) {
-    const FormatOffer* best = nullptr;
-    for (const FormatOffer& offer : offers) {
-        if (best == nullptr || rate(offer) > rate(*best) ||
-            (rate(offer) == rate(*best) && offer.fourcc == taken)) {
-            best = &offer;
-        }
-    }
-    return best;
-}
-
-// A mode to ask for: its size, format and rate, and whether CAP_PROP_FOURCC must be set for
-// it (not when it is the format OpenCV took, nor for a format without a code OpenCV can be
-// asked for, such as DirectShow's RGB formats).
-Facts modeFacts(cv::Size size, const std::string& fourcc, double fps, const TakenFormat& taken) {
-    Facts facts = Facts::object();
-    facts["size"] = sizeFacts(size);
-    facts["fourcc"] = fourcc;
-    facts["fps"] = fps;
-    facts["setFourcc"] = fourcc != taken.fourcc && fourcc.size() == 4;
-    return facts;
-}
-
-// When the camera offers a larger picture, or a faster rate at the size taken.
-std::optional<Finding> advise(const std::vector<FormatOffer>& offers, const TakenFormat& taken) {
-    Finding better{"offers.better-mode"};
-    int largestArea = taken.size.area();
-    for (const FormatOffer& offer : offers)
-        largestArea = std::max(largestArea, offer.largest.area());
-    if (largestArea > taken.size.area()) {
-        // Of the formats whose largest size is that large, the one fastest there.
-        std::vector<FormatOffer> largest;
-        for (const FormatOffer& offer : offers) {
-            if (offer.largest.area() == largestArea) largest.push_back(offer);
-        }
-        const FormatOffer& best =
-            *fastest(largest, taken.fourcc, [](const FormatOffer& o) { return o.fpsAtLargest; });
-        better.facts["larger"] = modeFacts(best.largest, best.fourcc, best.fpsAtLargest, taken);
-    }
-    const FormatOffer& quickest =
-        *fastest(offers, taken.fourcc, [](const FormatOffer& o) { return o.fpsAtTaken; });
-    if (taken.fps > 0 && quickest.fpsAtTaken > taken.fps * sameRate) {
-        better.facts["faster"] = modeFacts(taken.size, quickest.fourcc, quickest.fpsAtTaken, taken);
-    }
-    if (better.facts.empty()) return std::nullopt;
-    Facts took = Facts::object();
-    took["size"] = sizeFacts(taken.size);
-    took["fourcc"] = taken.fourcc;
-    took["fps"] = taken.fps;
-    better.facts["taken"] = took;
-    return better;
-}
-
 }  // namespace
 
 Findings describeOffers(const std::vector<FormatOffer>& offers, const TakenFormat& taken) {
     if (offers.empty()) return {};
-    Findings findings = summarise(offers, taken.size);
-    if (std::optional<Finding> advice = advise(offers, taken)) findings.push_back(*advice);
-    return findings;
+    return summarise(offers, taken.size);
 }
 
 std::string fourccText(unsigned int code) {

@@ -7,6 +7,12 @@
 
 #include "diagnosis/finding.h"
 
+// A size a format offers, with its best frame rate there (0 when not told).
+struct SizeRate {
+    cv::Size size;
+    double fps = 0;
+};
+
 // One pixel format of the camera, as its driver describes it.
 struct FormatOffer {
     std::string fourcc;       // "YUYV", "MJPG"
@@ -15,6 +21,7 @@ struct FormatOffer {
     cv::Size largest;
     double fpsAtLargest = 0;  // the best frame rate at `largest`; 0 when not told
     double fpsAtTaken = 0;    // the best at the size OpenCV took; 0 when not offered there
+    std::vector<SizeRate> rates{};  // each size offered, with its best rate; empty when not told
 };
 
 // What OpenCV took from the camera for the trial.
@@ -29,8 +36,7 @@ struct TakenFormat {
 std::vector<FormatOffer> offeredFormats(int deviceIndex, cv::Size taken);
 
 // A few findings: the formats, alike ones together ("offers.formats", "offers.more-formats",
-// "offers.other-sizes"), then, when the camera offers a larger picture or a faster rate than
-// OpenCV took, the mode to ask for ("offers.better-mode").
+// "offers.other-sizes").
 Findings describeOffers(const std::vector<FormatOffer>& offers, const TakenFormat& taken);
 
 // A four-character code as text: "YUYV"; empty for 0 or a code that is not printable.

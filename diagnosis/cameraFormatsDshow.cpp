@@ -162,6 +162,14 @@ std::vector<FormatOffer> listFormatOffers(IAMStreamConfig* config, cv::Size take
         }
         if (offers(capability, taken))
             offer->fpsAtTaken = std::max(offer->fpsAtTaken, capability.fps);
+        // A ranged capability is listed by its largest size.
+        auto rate = std::find_if(offer->rates.begin(), offer->rates.end(),
+                                 [&](const SizeRate& r) { return r.size == capability.largest; });
+        if (rate == offer->rates.end()) {
+            offer->rates.push_back({capability.largest, capability.fps});
+        } else {
+            rate->fps = std::max(rate->fps, capability.fps);
+        }
     }
     return offered;
 }

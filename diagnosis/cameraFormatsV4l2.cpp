@@ -18,6 +18,9 @@ namespace {
 constexpr __u32 mostFormats = 64;
 constexpr __u32 mostSizes = 256;
 constexpr __u32 mostIntervals = 64;
+// Rates are asked size by size; a node with many formats and sizes gets this many questions
+// for them at most, the rest of its sizes listed without rates.
+constexpr int mostRateQuestions = 4096;
 // No picture is wider or higher than this; a larger side is a driver's nonsense, and would not
 // fit the size's area in an int.
 constexpr __u32 largestSide = 1u << 15;
@@ -71,15 +74,16 @@ double framesPerSecond(const v4l2_fract& interval) {
     return interval.numerator == 0 ? 0 : double(interval.denominator) / interval.numerator;
 }
 
-// The best frame rate of `format` at `size`; 0 when the driver does not tell.
-double bestRate(const NodeRequest& ask, __u32 format, cv::Size size) {
+// The best frame rate of `format` at `size`; 0 when the driver does not tell. Each question
+// asked counts down `questionsLeft`.
+double bestRate(const NodeRequest& ask, __u32 format, cv::Size size, int& questionsLeft) {
     double best = 0;
     v4l2_frmivalenum interval{};
     interval.pixel_format = format;
     interval.width = size.width;
     interval.height = size.height;
-    for (interval.index = 0;
-         interval.index < mostIntervals && ask(VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0;
+    for (interval.index = 0; interval.index < mostIntervals && questionsLeft-- > 0 &&
+                             ask(VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0;
          ++interval.index) {
         if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
             return std::max(best, framesPerSecond(interval.stepwise.min));
@@ -95,6 +99,7 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
     std::vector<FormatOffer> offered;
     v4l2_capability caps{};
     if (ask(VIDIOC_QUERYCAP, &caps) != 0 || !capturesVideo(caps)) return offered;
+    int questionsLeft = mostRateQuestions;
     v4l2_fmtdesc format{};
     format.type = captureBufferType(caps);
     for (format.index = 0; format.index < mostFormats && ask(VIDIOC_ENUM_FMT, &format) == 0;
@@ -113,8 +118,17 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
         if (offer.largest.area() == 0) continue;  // the driver tells no size: nothing to say
         offer.fourcc = fourccText(format.pixelformat);
         offer.description = fieldText(format.description, sizeof format.description);
-        offer.fpsAtLargest = bestRate(ask, format.pixelformat, offer.largest);
-        if (offers(sizes, taken)) offer.fpsAtTaken = bestRate(ask, format.pixelformat, taken);
+        // The two rates the summary tells are asked first, while questions are left.
+        offer.fpsAtLargest = bestRate(ask, format.pixelformat, offer.largest, questionsLeft);
+        if (offers(sizes, taken)) {
+            offer.fpsAtTaken = bestRate(ask, format.pixelformat, taken, questionsLeft);
+        }
+        for (cv::Size size : sizes.discrete) {
+            const double fps = size == offer.largest ? offer.fpsAtLargest
+                               : size == taken       ? offer.fpsAtTaken
+                                               : bestRate(ask, format.pixelformat, size, questionsLeft);
+            offer.rates.push_back({size, fps});
+        }
         offered.push_back(offer);
     }
     return offered;

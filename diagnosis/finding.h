@@ -1,6 +1,7 @@
 // What the tool found about a camera, as data: the words are made from it at the edge.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <opencv2/core/types.hpp>
 #include <string>
@@ -18,6 +19,9 @@ struct Finding {
 };
 
 using Findings = std::vector<Finding>;
+
+// Tells a finding as soon as it is made.
+using Tell = std::function<void(Finding)>;
 
 // {"width": 640, "height": 480}
 inline Facts sizeFacts(cv::Size size) {

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "diagnosis/waiting.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -185,17 +187,19 @@ Findings describeLibcameraAttempt(const HelperResult& result) {
     return findings;
 }
 
-Findings tryLibcamera(const std::string& bus) {
+void tryLibcamera(const std::string& bus, int deviceIndex, const Tell& tell) {
     const fs::path helper = helperPath();
-    if (helper.empty()) return {};  // a tool installed without it: nothing to try
+    if (helper.empty()) return;  // a tool installed without it: nothing to try
+    tell(waitingFor("libcamera", deviceIndex, 2.0 * attemptDeadline.count()));
     // 1. Which camera, and the pipeline that reads it.
     HelperResult listed = runHelper({helper.string(), "list", bus}, attemptDeadline);
     const std::string pipeline = reportOf(listed.output)["pipeline"];
     if (pipeline.empty() || listed.timedOut || listed.signal != 0) {
-        return describeLibcameraAttempt(listed);
+        for (Finding& finding : describeLibcameraAttempt(listed)) tell(std::move(finding));
+        return;
     }
     // 2. The reading, in a process of its own.
     HelperResult read = runHelper({helper.string(), "read", pipeline}, attemptDeadline);
     read.output = listed.output + read.output;
-    return describeLibcameraAttempt(read);
+    for (Finding& finding : describeLibcameraAttempt(read)) tell(std::move(finding));
 }

@@ -25,5 +25,6 @@ HelperResult runHelper(const std::vector<std::string>& argv, std::chrono::second
 // or why it failed ("libcamera.read", "libcamera.missing", "libcamera.crashed", ...).
 Findings describeLibcameraAttempt(const HelperResult& result);
 
-// Tries the libcamera camera on the media device on `bus` ("platform:vimc").
-Findings tryLibcamera(const std::string& bus);
+// Tries the libcamera camera on the media device on `bus` ("platform:vimc"), which OpenCV
+// numbers `deviceIndex`: says first how long it may take, then what it found.
+void tryLibcamera(const std::string& bus, int deviceIndex, const Tell& tell);

@@ -6,10 +6,10 @@
 
 #include "diagnosis/finding.h"
 
-// Why camera `deviceIndex` could not be opened, or opened but delivered no frame, with what
-// the user can do; none when the platform cannot tell. Asked only after OpenCV has failed and
-// let go of the camera.
-Findings whyNotOpened(int deviceIndex);
+// Tells why camera `deviceIndex` could not be opened, or opened but delivered no frame, with
+// what the user can do; nothing when the platform cannot tell. A step that may take long is
+// told before it starts. Asked only after OpenCV has failed and let go of the camera.
+void whyNotOpened(int deviceIndex, const Tell& tell);
 
 // Why camera `deviceIndex` stopped delivering after `frames` frames, where the platform can
 // tell more than that it stopped; none otherwise. Asked once OpenCV has let go of it.

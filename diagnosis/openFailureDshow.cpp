@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "devices/dshowDevices.h"
+#include "diagnosis/waiting.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ std::string systemErrorText(HRESULT result) {
     return words;
 }
 
-Findings whyNotOpened(int deviceIndex) {
+void whyNotOpened(int deviceIndex, const Tell& tell) {
+    tell(waitingFor("directshow-probe", deviceIndex, probeWait.count()));
     auto answer = std::make_shared<std::promise<std::optional<Finding>>>();
     std::future<std::optional<Finding>> told = answer->get_future();
     // COM on a thread of its own, as the device walk has it; a driver that never answers
@@ -171,11 +173,9 @@ Findings whyNotOpened(int deviceIndex) {
         Finding silent{"open.directshow-no-answer"};
         silent.facts["camera"] = deviceIndex;
         silent.facts["seconds"] = probeWait.count();
-        return {silent};
+        return tell(silent);
     }
-    const std::optional<Finding> reason = told.get();
-    if (!reason) return {};
-    return {*reason};
+    if (const std::optional<Finding> reason = told.get()) tell(*reason);
 }
 
 // DirectShow tells nothing more of a camera that stopped, nor which cameras are virtual.

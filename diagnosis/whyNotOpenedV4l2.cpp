@@ -8,22 +8,21 @@
 #include "diagnosis/openFailureV4l2.h"
 #include "diagnosis/virtualCameraV4l2.h"
 
-Findings whyNotOpened(int deviceIndex) {
+void whyNotOpened(int deviceIndex, const Tell& tell) {
     if (std::optional<Finding> unfed = explainUnfedCamera("/", deviceIndex, queryNode)) {
-        return {*unfed};
+        return tell(*unfed);
     }
     if (std::optional<Finding> reason = explainOpenFailure("/", deviceIndex, probeNode)) {
-        return {*reason};
+        return tell(*reason);
     }
     std::optional<Finding> pipeline =
         explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
-    if (!pipeline) return {};
+    if (!pipeline) return;
+    tell(*pipeline);
     // Such a camera may still be read, through libcamera: try it, and say how.
-    Findings findings{*pipeline};
     v4l2_capability caps{};
     probeNode(nodePath("/", deviceIndex), &caps);
-    for (Finding& finding : tryLibcamera(busInfo(caps))) findings.push_back(std::move(finding));
-    return findings;
+    tryLibcamera(busInfo(caps), deviceIndex, tell);
 }
 
 Findings whyFramesStopped(int deviceIndex, int frames) {

@@ -122,6 +122,13 @@ TEST(V4l2Offers, DiscreteAndStepwiseSizesWithTheirBestRates) {
     // 1920 wide: three times slower than the best listed rate, 30 fps.
     expectOffer(offers[0], "YUYV", "YUYV 4:2:2", {320, 180}, {1920, 1080}, 10, 30);
     expectOffer(offers[1], "MJPG", "Motion-JPEG", {160, 120}, {1920, 1080}, 60, 60);
+    // Sizes listed one by one each get their rate; a range of sizes lists none.
+    ASSERT_EQ(offers[0].rates.size(), 3u);
+    EXPECT_EQ(offers[0].rates[1].size, cv::Size(320, 180));
+    EXPECT_DOUBLE_EQ(offers[0].rates[1].fps, 30);
+    EXPECT_EQ(offers[0].rates[2].size, cv::Size(1920, 1080));
+    EXPECT_DOUBLE_EQ(offers[0].rates[2].fps, 10);
+    EXPECT_TRUE(offers[1].rates.empty());
 }
 
 TEST(V4l2Offers, ASizeOffTheStepsIsNotOfferedAndItsRateNotAsked) {
@@ -132,7 +139,9 @@ TEST(V4l2Offers, ASizeOffTheStepsIsNotOfferedAndItsRateNotAsked) {
     EXPECT_EQ(offers[0].fpsAtTaken, 0);
     EXPECT_EQ(offers[1].fpsAtTaken, 0);
     for (const auto& [format, width, height] : node.intervalQuestions) {
-        EXPECT_EQ(width, 1920u) << "asked for the rate at " << width << "x" << height;
+        if (format == V4L2_PIX_FMT_MJPEG) {
+            EXPECT_EQ(width, 1920u) << "asked for the rate at " << width << "x" << height;
+        }
     }
 }
 
@@ -170,7 +179,8 @@ TEST(V4l2Offers, ARateTheDriverDoesNotTellIsZero) {
 
 namespace {
 
-// A driver that answers every question, always with the same nonsense.
+// A driver that answers every question, always with the same nonsense: sizes of `side`, or of
+// a new size each time when `side` is 0.
 int endlessNode(unsigned long request, void* argument, __u32 side, int* questions) {
     ++*questions;
     if (request == VIDIOC_QUERYCAP) {
@@ -185,7 +195,7 @@ int endlessNode(unsigned long request, void* argument, __u32 side, int* question
     if (request == VIDIOC_ENUM_FRAMESIZES) {
         auto* size = static_cast<v4l2_frmsizeenum*>(argument);
         size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
-        size->discrete = {side, side};
+        size->discrete = {side == 0 ? 16 + size->index : side, side == 0 ? 16 + size->index : side};
         return 0;
     }
     auto* interval = static_cast<v4l2_frmivalenum*>(argument);
@@ -204,6 +214,18 @@ TEST(V4l2OffersFromABrokenDriver, EnumerationsThatNeverEndAreCutShort) {
     EXPECT_EQ(offers.size(), 64u);
     EXPECT_LT(questions, 64 * (256 + 2 * 64) + 2);
     EXPECT_EQ(offers[0].fpsAtLargest, 0);  // an interval of 0/0 tells no rate
+}
+
+TEST(V4l2OffersFromABrokenDriver, RatesOfManySizesAreAskedWithinABudget) {
+    int questions = 0;
+    const std::vector<FormatOffer> offers = listFormatOffers(
+        [&](unsigned long request, void* argument) {
+            return endlessNode(request, argument, 0, &questions);
+        },
+        {640, 480});
+    ASSERT_EQ(offers.size(), 64u);
+    EXPECT_EQ(offers[0].rates.size(), 256u);  // every size listed, rates or not
+    EXPECT_LE(questions, 1 + 64 * (1 + 256 + 1) + 4096);
 }
 
 TEST(V4l2OffersFromABrokenDriver, SizesNoPictureHasAreLeftOut) {

@@ -189,7 +189,7 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
         askedFor = taken;
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
     };
-    ask.whyNoFrame = [] { return Findings{{"not asked: frames came"}}; };
+    ask.whyNoFrame = [](const Tell& tell) { tell({"not asked: frames came"}); };
     runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
     EXPECT_TRUE(releasedWhenAsked);
     EXPECT_EQ(askedFor, cv::Size(64, 48));
@@ -201,9 +201,7 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
             "webcam-check: the camera stopped after 30 frames: read 31 failed " AFTER READ_LINE(
                 "30 frames") "webcam-check: the camera offers YUYV \\(YUYV "
                              "4:2:2\\): 64x48 to 128x96, up to 5 fps at "
-                             "128x96, 30 fps at 64x48\n"
-                             "webcam-check: OpenCV took 64x48 at [0-9.]+ fps; "
-                             "the camera also offers a larger picture, .*\n"));
+                             "128x96, 30 fps at 64x48\n"));
 }
 
 TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
@@ -216,16 +214,17 @@ TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
         bool releasedWhenAsked = false;
         bool asked = false;
         CameraQuestions ask;
-        ask.whyNoFrame = [&] {
+        ask.whyNoFrame = [&](const Tell& tell) {
             asked = true;
             releasedWhenAsked = camera->released;
             Finding pipeline{"trial.library-error"};
             pipeline.facts["error"] = "the pipeline is not set up";
+            tell(pipeline);
             Finding read{"trial.library-error"};
             read.facts["error"] = "and how to read it";
-            return Findings{pipeline, read};
+            tell(read);
         };
-        ask.offers = [](cv::Size) -> std::vector<FormatOffer> { throw std::logic_error("no"); };
+        ask.offers = [](cv::Size) { return std::vector<FormatOffer>{}; };
         runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
         EXPECT_EQ(out.str(), opened + headless + notReadable);
         if (releases) {
@@ -313,7 +312,7 @@ TEST(TrialVirtualCamera, ItsStillPictureAndItsStoppedFeedAreSaidAsItsProgramsDoi
         stoppedAfter = frames;
         return Findings{};
     };
-    ask.whyNoFrame = [] { return Findings{{"not asked: frames came"}}; };
+    ask.whyNoFrame = [](const Tell& tell) { tell({"not asked: frames came"}); };
     std::ostringstream out;
     std::ostringstream err;
     runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);

@@ -167,6 +167,16 @@ TEST_F(ScriptRun, TrialAsJsonHoldsTheVerdictAndEveryFindingWithItsSentence) {
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {1280, 720}, 10, 30},
                                         {"MJPG", "Motion-JPEG", {64, 48}, {1920, 1080}, 30, 30}};
     };
+    // Read again as a program would: GStreamer first by default, then the mode offered beyond.
+    ask.readAgain = [](const TrialRead& trial, const Tell& tell) {
+        const CameraOpener open = [](int, int api) {
+            auto camera = std::make_shared<ScriptedCamera>(always);
+            camera->backend = api == cv::CAP_ANY ? cv::CAP_GSTREAMER : api;
+            camera->takesSize = true;
+            return camera;
+        };
+        readAgain(trial, open, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, tell);
+    };
     EXPECT_EQ(run({"--device", "0", "--json", "--no-preview"}, always), 0);
     const json report = json::parse(out.str());  // standard output holds the document alone
     const json& trial = report["trial"];
@@ -181,14 +191,18 @@ TEST_F(ScriptRun, TrialAsJsonHoldsTheVerdictAndEveryFindingWithItsSentence) {
         lines += "webcam-check: " + finding["sentence"].get<std::string>() + "\n";
     }
     EXPECT_EQ(err.str(), lines);
-    EXPECT_THAT(lines, testing::HasSubstr("the camera also offers a larger picture, 1920x1080"));
+    std::vector<std::string> ids;
+    for (const json& finding : trial["findings"]) ids.push_back(finding["id"]);
+    EXPECT_THAT(ids, testing::ElementsAre("trial.frames-read", "offers.formats",
+                                          "offers.more-formats", "waiting", "default.backend",
+                                          "waiting", "modes.tried", "modes.code", "modes.code"));
     expectValidReport(out.str());
 }
 
 TEST_F(ScriptRun, AFailedTrialAsJsonSaysWhy) {
-    ask.whyNoFrame = [] {
+    ask.whyNoFrame = [](const Tell& tell) {
         HelperResult crashed{true, "camera cam0\npipeline libcamerasrc ! appsink\n", -1, 11, false};
-        return describeLibcameraAttempt(crashed);
+        for (Finding& finding : describeLibcameraAttempt(crashed)) tell(finding);
     };
     EXPECT_EQ(run({"--device", "0", "--json"}, [](int) { return Read::Empty; }), 1);
     const json report = json::parse(out.str());

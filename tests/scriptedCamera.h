@@ -7,7 +7,10 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
 #include <sstream>
+#include <opencv2/imgproc.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What read n of the scripted camera does.
 enum class Read {
@@ -67,9 +70,17 @@ public:
     bool retrieve(cv::OutputArray image, int = 0) override {
         switch (current_) {
             case Read::Frame:
-            case Read::Stale:
-                (picture.empty() ? usableFrame() : picture).copyTo(image);
+            case Read::Stale: {
+                cv::Mat frame = picture.empty() ? usableFrame() : picture;
+                if (takesSize && setting(cv::CAP_PROP_FRAME_WIDTH) > 0 &&
+                    setting(cv::CAP_PROP_FRAME_HEIGHT) > 0) {
+                    cv::resize(frame, frame,
+                               cv::Size(static_cast<int>(setting(cv::CAP_PROP_FRAME_WIDTH)),
+                                        static_cast<int>(setting(cv::CAP_PROP_FRAME_HEIGHT))));
+                }
+                frame.copyTo(image);
                 return current_ == Read::Frame;
+            }
             case Read::NoColumns:
                 cv::Mat(48, 0, CV_8UC3).copyTo(image);
                 return true;
@@ -82,7 +93,23 @@ public:
     double get(int property) const override {
         if (property == cv::CAP_PROP_POS_MSEC && timestamp) return timestamp(reads);
         if (property == cv::CAP_PROP_FPS) return fps;
+        if (property == cv::CAP_PROP_BACKEND) return backend;
+        if (setting(property) > 0) return setting(property);
         return cv::VideoCapture::get(property);
+    }
+
+    // Keeps what was set, in order; the last value of each property is what get() reports.
+    bool set(int property, double value) override {
+        sets.emplace_back(property, value);
+        return true;
+    }
+
+    // The last value set of `property`; 0 when none was.
+    double setting(int property) const {
+        for (auto set = sets.rbegin(); set != sets.rend(); ++set) {
+            if (set->first == property) return set->second;
+        }
+        return 0;
     }
 
     void release() override {
@@ -94,6 +121,9 @@ public:
     }
 
     cv::Mat picture;  // what every frame shows, when set; otherwise a live usableFrame()
+    bool takesSize = false;  // frames come in the size set, when one was
+    int backend = 0;         // the back end it says it is (cv::CAP_V4L2)
+    std::vector<std::pair<int, double>> sets;
     std::function<double(int)> timestamp;  // the driver's time of frame n in ms; unset: none
     double fps = 0;                        // the rate the camera is set to; 0: not told
     std::function<void()> onRelease;

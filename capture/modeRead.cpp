@@ -1,0 +1,141 @@
+// Reads a camera for a moment, in a mode asked for, by the trial's frame rule.
+#include "capture/modeRead.h"
+
+#include <chrono>
+#include <exception>
+#include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
+
+#include "diagnosis/cameraFormats.h"
+#include "diagnosis/pictureCheck.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Enough to measure a rate: a few frames over about a second, and no more than this many.
+constexpr int fewestFrames = 3;
+constexpr double measuringSeconds = 1.0;
+constexpr int mostFrames = 30;
+// A mode slower than a frame in this long has shown what it gives once it gave one.
+constexpr double slowestSeconds = 8.0;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+bool enough(int frames, double sinceFirst, double sinceStart) {
+    return frames >= mostFrames || (frames >= fewestFrames && sinceFirst >= measuringSeconds) ||
+           (frames > 0 && sinceStart >= slowestSeconds);
+}
+
+unsigned int fourccCode(const std::string& name) {
+    return cv::VideoWriter::fourcc(name[0], name[1], name[2], name[3]);
+}
+
+}  // namespace
+
+std::shared_ptr<cv::VideoCapture> openCamera(int deviceIndex, int api) {
+    return std::make_shared<cv::VideoCapture>(deviceIndex, api);
+}
+
+std::string backendNameOf(int api) {
+    return cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(api));
+}
+
+std::string propertyName(int property) {
+    switch (property) {
+        case cv::CAP_PROP_FOURCC:
+            return "FOURCC";
+        case cv::CAP_PROP_FRAME_WIDTH:
+            return "FRAME_WIDTH";
+        case cv::CAP_PROP_FRAME_HEIGHT:
+            return "FRAME_HEIGHT";
+        case cv::CAP_PROP_FPS:
+            return "FPS";
+        default:
+            return std::to_string(property);
+    }
+}
+
+void askForMode(cv::VideoCapture& capture, const CameraMode& mode) {
+    for (int property : modePropertyOrder()) {
+        switch (property) {
+            case cv::CAP_PROP_FOURCC:
+                if (mode.setFourcc && mode.fourcc.size() == 4) {
+                    capture.set(property, fourccCode(mode.fourcc));
+                }
+                break;
+            case cv::CAP_PROP_FRAME_WIDTH:
+                capture.set(property, mode.size.width);
+                break;
+            case cv::CAP_PROP_FRAME_HEIGHT:
+                capture.set(property, mode.size.height);
+                break;
+            case cv::CAP_PROP_FPS:
+                if (mode.fps > 0) capture.set(property, mode.fps);
+                break;
+        }
+    }
+}
+
+ModeRead readBurst(cv::VideoCapture& capture) {
+    ModeRead read;
+    read.opened = true;
+    PictureTally picture;
+    cv::Mat frame;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point first = start;
+    Clock::time_point last = start;
+    try {
+        while (!enough(read.frames, secondsBetween(first, last), secondsBetween(start, last))) {
+            if (!capture.grab() || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0)
+                break;
+            last = Clock::now();
+            if (read.frames == 0) first = last;
+            tallyFrame(picture, frame);
+            ++read.frames;
+        }
+    } catch (const std::exception& error) {
+        // A failing read ends the burst as an empty frame does; what was read stands.
+        read.error = error.what();
+    }
+    read.seconds = secondsBetween(start, Clock::now());
+    read.size = picture.size;
+    if (read.frames > 1 && last > first) read.fps = (read.frames - 1) / secondsBetween(first, last);
+    for (const Finding& finding : judgePicture(picture)) {
+        if (finding.id == "picture.black") read.black = true;
+    }
+    return read;
+}
+
+ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
+                    const std::optional<CameraMode>& mode) {
+    ModeRead read;
+    try {
+        const Clock::time_point start = Clock::now();
+        const std::shared_ptr<cv::VideoCapture> capture = open(deviceIndex, api);
+        read.opened = capture && capture->isOpened();
+        read.openSeconds = secondsBetween(start, Clock::now());
+        if (!read.opened) return read;
+        read.backend = backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
+        if (mode) askForMode(*capture, *mode);
+        const ModeRead burst = readBurst(*capture);
+        read.frames = burst.frames;
+        read.seconds = burst.seconds;
+        read.fps = burst.fps;
+        read.size = burst.size;
+        read.black = burst.black;
+        read.error = burst.error;
+        read.reportedFourcc =
+            fourccText(static_cast<unsigned int>(capture->get(cv::CAP_PROP_FOURCC)));
+        read.reportedSize = cv::Size(static_cast<int>(capture->get(cv::CAP_PROP_FRAME_WIDTH)),
+                                     static_cast<int>(capture->get(cv::CAP_PROP_FRAME_HEIGHT)));
+        read.reportedFps = capture->get(cv::CAP_PROP_FPS);
+        capture->release();
+    } catch (const std::exception& error) {
+        // The capture releases the camera when it goes.
+        read.error = error.what();
+    }
+    return read;
+}

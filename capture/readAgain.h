@@ -1,0 +1,35 @@
+// After the trial: the camera read again the ways a user's program would read it.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "capture/modeRead.h"
+#include "diagnosis/cameraFormats.h"
+#include "diagnosis/finding.h"
+
+// What the trial read, for the reads that follow it.
+struct TrialRead {
+    int deviceIndex = 0;
+    std::string backend;  // "V4L2"
+    int framesRead = 0;
+    double fps = 0;  // the rate the frames came at
+    TakenFormat taken;
+    std::vector<FormatOffer> offers;
+};
+
+// How long each read may take before the tool stops waiting for it.
+struct ReadLimits {
+    std::chrono::milliseconds defaultBackend{std::chrono::seconds(30)};
+    std::chrono::milliseconds mode{std::chrono::seconds(15)};
+};
+
+// Reads camera `trial.deviceIndex` again, telling each step before it starts and what it gave
+// as it ends. After a trial that read frames: what OpenCV's default back end gives, when it is
+// not the trial's, then the modes the camera offers beyond what the trial took, proven, with
+// the code for the best that delivered. After a trial that read none: the modes the camera
+// offers, best first, until one delivers. `camerasIn` lists the back ends OpenCV tries for a
+// camera without one named, in order.
+void readAgain(const TrialRead& trial, const CameraOpener& open,
+               const std::vector<int>& camerasIn, const Tell& tell,
+               const ReadLimits& limits = {});

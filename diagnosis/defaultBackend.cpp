@@ -1,0 +1,34 @@
+// Turns what OpenCV's default back end gave into findings.
+#include "diagnosis/defaultBackend.h"
+
+Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
+                           const std::vector<std::string>& tried, const std::string& trialBackend,
+                           const TakenFormat& taken, double trialFps) {
+    Finding finding{read.opened ? "default.backend" : "default.not-opened"};
+    finding.facts["device"] = deviceIndex;
+    finding.facts["origin"] = origin;
+    if (!read.opened) {
+        finding.facts["tried"] = tried;
+        finding.facts["finished"] = read.finished;
+        if (!read.error.empty()) finding.facts["error"] = read.error;
+        return finding;
+    }
+    finding.facts["backend"] = read.backend;
+    finding.facts["openSeconds"] = read.openSeconds;
+    finding.facts["frames"] = read.frames;
+    finding.facts["size"] = sizeFacts(read.size);
+    finding.facts["fourcc"] = read.reportedFourcc;
+    finding.facts["fps"] = read.fps;
+    if (!read.error.empty()) finding.facts["error"] = read.error;
+    Facts trial = Facts::object();
+    trial["backend"] = trialBackend;
+    trial["size"] = sizeFacts(taken.size);
+    trial["fps"] = trialFps;
+    finding.facts["trial"] = trial;
+    // The same picture at much the same pace: a program gets what the tool read.
+    const bool sameSize = read.frames > 0 && read.size == taken.size;
+    const bool samePace = trialFps <= 0 || read.fps <= 0 ||
+                          (read.fps > trialFps * 0.85 && read.fps < trialFps / 0.85);
+    finding.facts["sameAsTrial"] = sameSize && samePace;
+    return finding;
+}

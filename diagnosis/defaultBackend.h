@@ -1,0 +1,21 @@
+// What a program gets that opens a camera without naming a back end, in findings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnosis/cameraFormats.h"
+#include "diagnosis/cameraModes.h"
+#include "diagnosis/finding.h"
+
+// "default.passed-over": why OpenCV went past its camera back end `backend` ("GSTREAMER") for
+// camera `deviceIndex`, with what it lacks where the platform can tell.
+Finding passedOver(const std::string& backend, int deviceIndex);
+
+// "default.backend" from what reading camera `deviceIndex` without a back end named gave,
+// beside what the trial read through `trialBackend`; "default.not-opened" when no back end
+// opened it, `tried` naming those OpenCV has. `origin` says whose OpenCV it is ("debian").
+Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
+                           const std::vector<std::string>& tried, const std::string& trialBackend,
+                           const TakenFormat& taken, double trialFps);
