@@ -6,7 +6,9 @@
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
+#include "capture/errorDiversion.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/decoderMessages.h"
 #include "diagnosis/pictureCheck.h"
 
 namespace {
@@ -87,10 +89,17 @@ ModeRead readBurst(cv::VideoCapture& capture) {
     const Clock::time_point start = Clock::now();
     Clock::time_point first = start;
     Clock::time_point last = start;
+    // As in the trial, the decoder's complaints about damaged frames are counted, not shown.
+    DecoderTally decoder;
+    DivertedErrors diverted = divertStandardError();
+    const auto sortWritten = [&](const std::string& lines) {
+        if (!lines.empty()) passThrough(diverted, tallyDecoderOutput(decoder, lines));
+    };
     try {
         while (!enough(read.frames, secondsBetween(first, last), secondsBetween(start, last))) {
-            if (!capture.grab() || !capture.retrieve(frame) || frame.rows <= 0 || frame.cols <= 0)
-                break;
+            const bool delivered = capture.grab() && capture.retrieve(frame);
+            sortWritten(takeDivertedLines(diverted));
+            if (!delivered || frame.rows <= 0 || frame.cols <= 0) break;
             last = Clock::now();
             if (read.frames == 0) first = last;
             tallyFrame(picture, frame);
@@ -100,6 +109,8 @@ ModeRead readBurst(cv::VideoCapture& capture) {
         // A failing read ends the burst as an empty frame does; what was read stands.
         read.error = error.what();
     }
+    sortWritten(restoreStandardError(diverted));
+    read.damagedFrames = decoder.damagedFrames;
     read.seconds = secondsBetween(start, Clock::now());
     read.size = picture.size;
     if (read.frames > 1 && last > first) read.fps = (read.frames - 1) / secondsBetween(first, last);
@@ -126,6 +137,7 @@ ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
         read.fps = burst.fps;
         read.size = burst.size;
         read.black = burst.black;
+        read.damagedFrames = burst.damagedFrames;
         read.error = burst.error;
         read.reportedFourcc =
             fourccText(static_cast<unsigned int>(capture->get(cv::CAP_PROP_FOURCC)));

@@ -1,6 +1,7 @@
 // Reads the camera again after the trial: OpenCV's default back end, then the modes it offers.
 #include "capture/readAgain.h"
 
+#include <algorithm>
 #include <memory>
 #include <opencv2/videoio.hpp>
 
@@ -50,11 +51,15 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
     return read.finished;
 }
 
-// The one of `reads` that delivered the most picture a second.
+// The one of `reads` that delivered the most picture a second, at the rate asked or the rate
+// read, whichever is lower.
 std::optional<std::size_t> bestDelivered(const std::vector<CameraMode>& modes,
                                          const std::vector<ModeRead>& reads) {
     std::optional<std::size_t> best;
-    const auto worth = [&](std::size_t i) { return modes[i].size.area() * reads[i].fps; };
+    const auto worth = [&](std::size_t i) {
+        const double fps = modes[i].fps > 0 ? std::min(modes[i].fps, reads[i].fps) : reads[i].fps;
+        return modes[i].size.area() * fps;
+    };
     for (std::size_t i = 0; i < reads.size(); ++i) {
         if (delivered(modes[i], reads[i]) && (!best || worth(i) > worth(*best))) best = i;
     }

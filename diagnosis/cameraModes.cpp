@@ -160,6 +160,7 @@ Finding modeTried(const CameraMode& asked, const ModeRead& read, const TakenForm
     got["seconds"] = read.seconds;
     got["size"] = sizeFacts(read.size);
     got["fps"] = read.fps;
+    got["damagedFrames"] = read.damagedFrames;
     got["reportedSize"] = sizeFacts(read.reportedSize);
     got["reportedFourcc"] = read.reportedFourcc;
     got["reportedFps"] = read.reportedFps;

@@ -27,6 +27,7 @@ struct ModeRead {
     double fps = 0;      // measured between the first frame and the last; 0 below two frames
     cv::Size size;       // of the frames read
     bool black = false;  // every settled frame was black
+    int damagedFrames = 0;  // frames the decoder complained of
     // What the back end reported afterwards with get().
     std::string reportedFourcc;
     cv::Size reportedSize;

@@ -25,10 +25,11 @@ Finding defaultBackendRead(int deviceIndex, const std::string& origin, const Mod
     trial["size"] = sizeFacts(taken.size);
     trial["fps"] = trialFps;
     finding.facts["trial"] = trial;
-    // The same picture at much the same pace: a program gets what the tool read.
+    // The tool's own way, or the same picture at much the same pace: a program gets what the
+    // tool read.
     const bool sameSize = read.frames > 0 && read.size == taken.size;
     const bool samePace = trialFps <= 0 || read.fps <= 0 ||
                           (read.fps > trialFps * 0.85 && read.fps < trialFps / 0.85);
-    finding.facts["sameAsTrial"] = sameSize && samePace;
+    finding.facts["sameAsTrial"] = read.backend == trialBackend || (sameSize && samePace);
     return finding;
 }

@@ -486,6 +486,10 @@ std::string modeTried(const Facts& f) {
     std::string sentence = "asked for " + modeText(f.at("asked")) + ": ";
     std::string read = sizeText(got.at("size"));
     if (number(got, "fps") > 0) read += " at " + measuredRate(number(got, "fps"));
+    if (whole(got, "damagedFrames") > 0) {
+        read += " (the JPEG decoder complained of " + decimal(got, "damagedFrames") + " of the " +
+                frames(whole(got, "frames")) + ")";
+    }
     if (outcome == "unfinished") {
         sentence += "the read did not end in time; the tool stopped waiting and reads no more modes";
     } else if (outcome == "not-opened") {
@@ -552,8 +556,8 @@ std::string modeCode(const Facts& f) {
         if (!value.empty()) code += " camera.set(" + ns + "CAP_PROP_" + name + ", " + value + ");";
     }
     if (python) code.pop_back();  // Python ends its last line without a semicolon
-    return "to read camera " + device + " in " + modeText(mode) + " in " +
-           text(f, "language") + ": " + code;
+    return "to read camera " + device + " as " + modeText(mode) + ", in " + text(f, "language") +
+           ": " + code;
 }
 
 using Sentence = std::string (*)(const Facts&);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "capture/captureTrial.h"
+#include "capture/modeRead.h"
 #include "diagnosis/sentences.h"
 #include "tests/scriptedCamera.h"
 
@@ -340,5 +341,40 @@ TEST(TrialOnNoCamera, ANumberWithoutADeviceIsNotOpened) {
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 testing::HasSubstr("webcam-check: /dev/video99 is gone: "));
 }
+
+struct ModeOrderCase {
+    const char* name;
+    CameraMode mode;
+    std::vector<std::pair<int, double>> sets;
+};
+
+const ModeOrderCase modeOrderCases[] = {
+    {"AnotherFormatFirstThenTheSizeThenTheRate",
+     {{1920, 1080}, "MJPG", 30, true},
+     {{cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G')},
+      {cv::CAP_PROP_FRAME_WIDTH, 1920},
+      {cv::CAP_PROP_FRAME_HEIGHT, 1080},
+      {cv::CAP_PROP_FPS, 30}}},
+    {"TheFormatTakenIsNotAskedForAgain",
+     {{3840, 2160}, "YUYV", 2, false},
+     {{cv::CAP_PROP_FRAME_WIDTH, 3840}, {cv::CAP_PROP_FRAME_HEIGHT, 2160}, {cv::CAP_PROP_FPS, 2}}},
+    {"NoRateToldNoneAsked",
+     {{1280, 800}, "GREY", 0, false},
+     {{cv::CAP_PROP_FRAME_WIDTH, 1280}, {cv::CAP_PROP_FRAME_HEIGHT, 800}}},
+};
+
+void PrintTo(const ModeOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class ModeOnV4l2 : public testing::TestWithParam<ModeOrderCase> {};
+
+// V4L2 restarts the stream for the format and for the size; the rate is asked at the size set.
+TEST_P(ModeOnV4l2, PropertiesAreSetInTheOrderTheBackEndTakesThem) {
+    ScriptedCamera camera([](int) { return Read::Frame; });
+    askForMode(camera, GetParam().mode);
+    EXPECT_EQ(camera.sets, GetParam().sets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeOnV4l2, testing::ValuesIn(modeOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

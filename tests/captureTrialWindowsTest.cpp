@@ -8,8 +8,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "capture/captureTrial.h"
+#include "capture/modeRead.h"
 #include "tests/scriptedCamera.h"
 
 namespace {
@@ -61,6 +64,17 @@ TEST(TrialOnWindows, ADriverThatNeverLetsGoDoesNotKeepTheVerdictBack) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(camera.use_count(), 1);
+}
+
+TEST(ModeOnWindows, DirectShowIsAskedForTheRateFirstAndTheFormatLast) {
+    // A size set after the format, or a rate after either, rebuilds the graph without the format.
+    ScriptedCamera camera([](int) { return Read::Frame; });
+    askForMode(camera, {{1920, 1080}, "MJPG", 30, true});
+    EXPECT_EQ(camera.sets, (std::vector<std::pair<int, double>>{
+                               {cv::CAP_PROP_FPS, 30},
+                               {cv::CAP_PROP_FRAME_WIDTH, 1920},
+                               {cv::CAP_PROP_FRAME_HEIGHT, 1080},
+                               {cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G')}}));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon
 add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
 # Where the time went: a camera that loses half its frames.
 add_vm_scenarios(dropped-frames)
+# What a program gets that names no back end: GStreamer, or without its camera element V4L2.
+add_vm_scenarios(default-without-v4l2src)
 # Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)

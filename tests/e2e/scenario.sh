@@ -20,9 +20,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # The guest mounts a tmpfs of its own on /tmp, so what it runs must lie elsewhere.
 underTmp() { case "$(realpath -m "$1")/" in /tmp/*) return 0 ;; esac; return 1; }
+# What the scenario stages for the guest goes at its end.
+staged=()
+trap 'for dir in "${staged[@]}"; do chmod -R u+w "$dir"; rm -rf "$dir"; done' EXIT
 if underTmp "$vcam" || underTmp "$tool"; then
     stage=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
-    trap 'chmod -R u+w "$stage"; rm -rf "$stage"' EXIT
+    staged+=("$stage")
     cp -r "$(dirname "$vcam")" "$stage/vcam"
     cp "$tool" "$stage/"
     # The helper that tries libcamera's cameras lies beside the tool.
@@ -66,6 +69,13 @@ case $name in
             is-live=true num-buffers=40 ! video/x-raw,format=YUY2,width=640,height=480,\
 framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
+    default-without-v4l2src)   # GStreamer without gstreamer1.0-plugins-good's camera element
+        plugins=$(mktemp -d /var/tmp/webcam-check-gst.XXXXXX)
+        staged+=("$plugins")
+        for plugin in "$(pkg-config --variable=pluginsdir gstreamer-1.0)"/*.so; do
+            [ "$(basename "$plugin")" = libgstvideo4linux2.so ] || ln -s "$plugin" "$plugins/"
+        done
+        options=(--env "GST_PLUGIN_SYSTEM_PATH_1_0=$plugins") ;;
 esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")

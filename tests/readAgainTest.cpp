@@ -1,0 +1,257 @@
+// The camera read again after the trial, on scripted cameras: a short burst by the trial's frame
+// rule, OpenCV's default back end, the better modes proven, and the search after a trial that
+// read nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <opencv2/videoio.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/readAgain.h"
+#include "tests/scriptedCamera.h"
+#include "tests/sentenceLines.h"
+
+namespace {
+
+std::function<Read(int)> framesThen(int frames, Read ending) {
+    return [frames, ending](int n) { return n <= frames ? Read::Frame : ending; };
+}
+
+struct BurstCase {
+    const char* name;
+    std::function<Read(int)> script;
+    int frames;
+    bool raised;
+};
+
+const BurstCase burstCases[] = {
+    {"AFastCameraGivesThirtyFramesAtMost", [](int) { return Read::Frame; }, 30, false},
+    {"AFailedReadEndsIt", framesThen(2, Read::Empty), 2, false},
+    {"AnOldBufferHandedOutAgainDoesNotCount", framesThen(1, Read::Stale), 1, false},
+    {"AFrameWithoutColumnsDoesNotCount", framesThen(4, Read::NoColumns), 4, false},
+    {"AnErrorEndsItAndIsKept", framesThen(3, Read::Throws), 3, true},
+    {"NoFrameAtAll", [](int) { return Read::GrabFails; }, 0, false},
+};
+
+void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.name; }
+
+class Burst : public testing::TestWithParam<BurstCase> {};
+
+TEST_P(Burst, FramesCountByTheTrialsRule) {
+    const BurstCase& c = GetParam();
+    ScriptedCamera camera(c.script);
+    const ModeRead read = readBurst(camera);
+    EXPECT_EQ(read.frames, c.frames);
+    EXPECT_EQ(camera.reads, c.frames + (c.frames < 30 ? 1 : 0)) << "no read after the end";
+    EXPECT_EQ(!read.error.empty(), c.raised);
+    EXPECT_EQ(read.size, c.frames > 0 ? cv::Size(64, 48) : cv::Size());
+    EXPECT_EQ(read.fps > 0, c.frames > 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, Burst, testing::ValuesIn(burstCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Burst, ABlackPictureIsToldApart) {
+    ScriptedCamera camera([](int) { return Read::Frame; });
+    camera.picture = cv::Mat(48, 64, CV_8UC3, cv::Scalar(2, 2, 2));
+    EXPECT_TRUE(readBurst(camera).black);
+}
+
+// The cameras a run opens, each as `make` sets it up for the back end asked.
+struct Cameras {
+    std::vector<std::shared_ptr<ScriptedCamera>> opened;
+    std::vector<int> apis;
+    std::function<std::shared_ptr<ScriptedCamera>(int api)> make;
+
+    CameraOpener opener() {
+        return [this](int, int api) {
+            apis.push_back(api);
+            opened.push_back(make(api));
+            return opened.back();
+        };
+    }
+};
+
+// A camera that says it is `backend` and gives frames of the size set.
+std::shared_ptr<ScriptedCamera> camera(int backend, std::function<Read(int)> script,
+                                       bool opens = true) {
+    auto made = std::make_shared<ScriptedCamera>(std::move(script), opens);
+    made->backend = backend;
+    made->takesSize = true;
+    return made;
+}
+
+std::vector<std::string> idsOf(const Findings& findings) {
+    std::vector<std::string> ids;
+    for (const Finding& finding : findings) ids.push_back(finding.id);
+    return ids;
+}
+
+TrialRead trialOf(int framesRead, std::vector<FormatOffer> offers = {}) {
+    TrialRead trial;
+    trial.deviceIndex = 0;
+    trial.backend = "V4L2";
+    trial.framesRead = framesRead;
+    trial.fps = 25;
+    trial.taken = {"YUYV", {640, 480}, 25};
+    trial.offers = std::move(offers);
+    return trial;
+}
+
+Findings run(const TrialRead& trial, Cameras& cameras, const std::vector<int>& camerasIn,
+             const ReadLimits& limits = {}) {
+    Findings told;
+    readAgain(trial, cameras.opener(), camerasIn, [&](Finding f) { told.push_back(f); }, limits);
+    return told;
+}
+
+const cv::Size vga(640, 480);
+const cv::Size hd(1280, 720);
+const cv::Size fullHd(1920, 1080);
+
+FormatOffer offer(const char* fourcc, cv::Size largest, std::vector<SizeRate> rates) {
+    FormatOffer made{fourcc, "", vga, largest, rates.back().fps, rates.front().fps};
+    made.rates = std::move(rates);
+    return made;
+}
+
+const cv::Size uhd(3840, 2160);
+
+const std::vector<FormatOffer> webcamOffers = {
+    offer("YUYV", uhd, {{vga, 25}, {hd, 10}, {fullHd, 5}, {uhd, 2}}),
+    offer("MJPG", fullHd, {{vga, 60}, {hd, 30}, {fullHd, 30}})};
+
+TEST(DefaultBackend, NotReadWhenItIsTheTrialsOwn) {
+    Cameras cameras;
+    cameras.make = [](int api) { return camera(api, framesThen(60, Read::Empty)); };
+    const Findings told = run(trialOf(60), cameras, {cv::CAP_V4L2, cv::CAP_FIREWIRE});
+    EXPECT_TRUE(told.empty()) << sentenceLines(told)[0];
+    EXPECT_TRUE(cameras.apis.empty());
+}
+
+TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
+    Cameras cameras;
+    cameras.make = [](int) { return camera(cv::CAP_V4L2, [](int) { return Read::Frame; }); };
+    const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.passed-over",
+                                                     "default.backend"}));
+    EXPECT_EQ(cameras.apis, std::vector<int>{cv::CAP_ANY});
+    EXPECT_EQ(told[0].facts["step"], "default-backend");
+    EXPECT_EQ(told[1].facts["backend"], "GSTREAMER");
+    EXPECT_EQ(told[2].facts["backend"], "V4L2");
+    EXPECT_TRUE(cameras.opened[0]->released);
+}
+
+TEST(DefaultBackend, NoBackEndOpensTheCamera) {
+    Cameras cameras;
+    cameras.make = [](int api) { return camera(api, [](int) { return Read::Frame; }, false); };
+    const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.not-opened"}));
+    EXPECT_EQ(told[1].facts["tried"], (Facts{"GSTREAMER", "V4L2"}));
+}
+
+TEST(BetterModes, EachIsProvenAndTheBestDeliveredGetsItsCode) {
+    Cameras cameras;
+    cameras.make = [](int api) { return camera(api, [](int) { return Read::Frame; }); };
+    const Findings told = run(trialOf(60, webcamOffers), cameras, {cv::CAP_V4L2});
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried", "modes.tried",
+                                                     "modes.tried", "modes.code", "modes.code"}));
+    EXPECT_EQ(told[0].facts["modes"], 3);
+    const std::vector<std::string> lines = sentenceLines(told);
+    // The largest picture; the largest that keeps the trial's rate; the fastest at its size.
+    EXPECT_THAT(lines[1], testing::StartsWith("asked for 3840x2160 in YUYV at 2 fps: OpenCV read "
+                                              "3840x2160 at "));
+    EXPECT_THAT(lines[2], testing::StartsWith("asked for 1920x1080 in MJPG at 30 fps: OpenCV read "
+                                              "1920x1080 at "));
+    EXPECT_THAT(lines[3], testing::StartsWith("asked for 640x480 in MJPG at 60 fps: OpenCV read "
+                                              "640x480 at "));
+    // The most picture a second.
+    EXPECT_THAT(lines[4], testing::StartsWith("to read camera 0 as 1920x1080 in MJPG at 30 fps, "));
+    // Every camera went through the trial's back end; a format other than the trial's was asked
+    // for by its code.
+    EXPECT_EQ(cameras.apis, (std::vector<int>(3, cv::CAP_V4L2)));
+    const double mjpg = cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
+    EXPECT_EQ(cameras.opened[0]->setting(cv::CAP_PROP_FOURCC), 0);
+    EXPECT_EQ(cameras.opened[1]->setting(cv::CAP_PROP_FOURCC), mjpg);
+    EXPECT_EQ(cameras.opened[2]->setting(cv::CAP_PROP_FOURCC), mjpg);
+    for (const auto& opened : cameras.opened) EXPECT_TRUE(opened->released);
+}
+
+TEST(BetterModes, OnlyAModeThatDeliveredTheSizeAskedGetsItsCode) {
+    Cameras cameras;
+    cameras.make = [](int api) {
+        auto made = camera(api, [](int) { return Read::Frame; });
+        made->picture = cv::Mat(480, 640, CV_8UC3, cv::Scalar(20, 120, 220));
+        cv::randu(made->picture, cv::Scalar(0, 0, 0), cv::Scalar(255, 255, 255));
+        made->takesSize = false;
+        return made;
+    };
+    const Findings told = run(trialOf(60, webcamOffers), cameras, {cv::CAP_V4L2});
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried", "modes.tried",
+                                                     "modes.tried", "modes.code", "modes.code"}));
+    EXPECT_EQ(told[1].facts["outcome"], "size-kept");
+    EXPECT_EQ(told[2].facts["outcome"], "size-kept");
+    EXPECT_EQ(told[3].facts["outcome"], "as-asked");  // 640x480 is what it gives anyway
+    EXPECT_THAT(sentenceOf(told[4]), testing::StartsWith("to read camera 0 as 640x480 in MJPG "));
+}
+
+// A camera that gives frames only in `fourcc`, as one whose other formats the driver breaks.
+std::shared_ptr<ScriptedCamera> deliveringOnlyIn(int api, const char* fourcc) {
+    auto self = std::make_shared<ScriptedCamera*>(nullptr);
+    const double code = cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]);
+    auto made = camera(api, [self, code](int) {
+        return (*self)->setting(cv::CAP_PROP_FOURCC) == code ? Read::Frame : Read::Empty;
+    });
+    *self = made.get();
+    return made;
+}
+
+TEST(ModeSearch, AfterATrialThatReadNothingItStopsAtTheFirstModeThatDelivers) {
+    const std::vector<FormatOffer> offers = {
+        offer("YUYV", fullHd, {{vga, 25}, {fullHd, 5}}), offer("NV12", vga, {{vga, 30}}),
+        offer("MJPG", fullHd, {{vga, 25}, {fullHd, 30}}), offer("GREY", vga, {{vga, 15}})};
+    Cameras cameras;
+    cameras.make = [](int api) { return deliveringOnlyIn(api, "MJPG"); };
+    const Findings told = run(trialOf(0, offers), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
+    // No default back end: a camera that gave nothing would keep it waiting.
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried", "modes.tried",
+                                                     "modes.code", "modes.code"}));
+    EXPECT_EQ(told[0].facts["step"], "mode-search");
+    EXPECT_EQ(told[0].facts["modes"], 3);
+    const std::vector<std::string> lines = sentenceLines(told);
+    EXPECT_THAT(lines[1], testing::StartsWith("asked for 640x480 in NV12 at 30 fps: OpenCV opened "
+                                              "the camera but read no frame"));
+    EXPECT_THAT(lines[2], testing::StartsWith("asked for 640x480 in MJPG at 25 fps: OpenCV read "));
+    EXPECT_THAT(lines[3], testing::StartsWith("to read camera 0 as 640x480 in MJPG at 25 fps, "));
+    EXPECT_EQ(cameras.opened.size(), 2u);  // GREY never tried
+}
+
+TEST(ModeSearch, AReadThatDoesNotEndInTimeEndsTheReads) {
+    Cameras cameras;
+    cameras.make = [](int api) {
+        return camera(api, [](int n) {
+            if (n > 1) return Read::Empty;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return Read::Frame;
+        });
+    };
+    ReadLimits limits;
+    limits.mode = std::chrono::milliseconds(50);
+    const std::vector<FormatOffer> offers = {offer("YUYV", vga, {{vga, 25}}),
+                                             offer("NV12", vga, {{vga, 30}}),
+                                             offer("MJPG", vga, {{vga, 30}})};
+    const Findings told = run(trialOf(0, offers), cameras, {cv::CAP_V4L2}, limits);
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried"}));
+    EXPECT_EQ(told[1].facts["outcome"], "unfinished");
+    EXPECT_DOUBLE_EQ(told[0].facts["seconds"].get<double>(), 0.1);
+    // The late read ends on its own, and lets go of its camera.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_EQ(cameras.opened.size(), 1u);
+    EXPECT_TRUE(cameras.opened[0]->released);
+}
+
+}  // namespace
