@@ -272,7 +272,9 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     });
 
     // The camera is asked again only once OpenCV has let go of it.
+    const std::size_t toldBeforeWhy = outcome.findings.size();
     if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
+    const bool failureExplained = outcome.findings.size() > toldBeforeWhy;
     if (frameCount > 0 && !outcome.compatible && released && ask.whyStopped) {
         tellWhy(outcome, err, [&](const Tell& told) {
             for (Finding& finding : ask.whyStopped(frameCount)) told(std::move(finding));
@@ -294,6 +296,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         TrialRead trial;  // of the camera the question was asked for
         trial.backend = outcome.backend;
         trial.framesRead = frameCount;
+        trial.failureExplained = failureExplained;
         trial.fps = frameCount > 1 ? frameCount / elapsedSeconds : 0.0;
         trial.taken = outcome.taken;
         trial.offers = outcome.offers;

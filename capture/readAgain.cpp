@@ -69,6 +69,9 @@ std::optional<std::size_t> bestDelivered(const std::vector<CameraMode>& modes,
 void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tell,
                const ReadLimits& limits) {
     const bool searching = trial.framesRead == 0;
+    // A camera whose failure was explained fails in every mode (a pipeline not set up, a
+    // virtual camera nothing feeds).
+    if (searching && trial.failureExplained) return;
     const std::vector<CameraMode> modes = searching ? modesToSearch(trial.offers, trial.taken)
                                                     : chooseBetterModes(trial.offers, trial.taken);
     if (modes.empty()) return;

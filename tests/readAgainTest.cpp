@@ -228,6 +228,11 @@ TEST(ModeSearch, AfterATrialThatReadNothingItStopsAtTheFirstModeThatDelivers) {
     EXPECT_THAT(lines[2], testing::StartsWith("asked for 640x480 in MJPG at 25 fps: OpenCV read "));
     EXPECT_THAT(lines[3], testing::StartsWith("to read camera 0 as 640x480 in MJPG at 25 fps, "));
     EXPECT_EQ(cameras.opened.size(), 2u);  // GREY never tried
+
+    // Where the failure was explained already, no mode would mend it.
+    TrialRead explained = trialOf(0, offers);
+    explained.failureExplained = true;
+    EXPECT_TRUE(run(explained, cameras, {cv::CAP_V4L2}).empty());
 }
 
 TEST(ModeSearch, AReadThatDoesNotEndInTimeEndsTheReads) {
