@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
@@ -44,7 +45,11 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
         const std::string name = backendNameOf(api);
         if (read.opened && name == read.backend) break;
         tried.push_back(name);
-        if (read.opened) tell(passedOver(name, trial.deviceIndex));
+        if (read.opened) {
+            const bool builtIn =
+                cv::videoio_registry::isBackendBuiltIn(static_cast<cv::VideoCaptureAPIs>(api));
+            tell(passedOver(name, builtIn, read.backend, trial.deviceIndex));
+        }
     }
     tell(defaultBackendRead(trial.deviceIndex, openCvOrigin(), read, tried, trial.backend,
                             trial.taken, trial.fps));

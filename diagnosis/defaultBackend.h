@@ -9,9 +9,11 @@
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/finding.h"
 
-// "default.passed-over": why OpenCV went past its camera back end `backend` ("GSTREAMER") for
-// camera `deviceIndex`, with what it lacks where the platform can tell.
-Finding passedOver(const std::string& backend, int deviceIndex);
+// "default.passed-over": why OpenCV went past its camera back end `backend` ("GSTREAMER") to
+// `chosen` for camera `deviceIndex`: not built in (`builtIn` false, and no plugin of it opened
+// the camera), or what it lacks where the platform can tell.
+Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
+                   int deviceIndex);
 
 // "default.backend" from what reading camera `deviceIndex` without a back end named gave,
 // beside what the trial read through `trialBackend`; "default.not-opened" when no back end

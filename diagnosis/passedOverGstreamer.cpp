@@ -17,11 +17,14 @@ bool hasElement(const char* name) {
 
 }  // namespace
 
-Finding passedOver(const std::string& backend, int deviceIndex) {
+Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
+                   int deviceIndex) {
     Finding finding{"default.passed-over"};
     finding.facts["backend"] = backend;
+    finding.facts["builtIn"] = builtIn;
+    finding.facts["chosen"] = chosen;
     finding.facts["device"] = deviceIndex;
-    if (backend == "GSTREAMER" && !hasElement("v4l2src")) {
+    if (builtIn && backend == "GSTREAMER" && !hasElement("v4l2src")) {
         finding.facts["missing"] = "v4l2src";
         finding.facts["package"] = "gstreamer1.0-plugins-good";
     }

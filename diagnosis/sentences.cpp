@@ -464,7 +464,16 @@ std::string defaultNotOpened(const Facts& f) {
 
 std::string passedOver(const Facts& f) {
     std::string sentence = "cv::VideoCapture(" + decimal(f, "device") + ") passes over " +
-                           text(f, "backend") + ", which OpenCV tries first";
+                           text(f, "backend") + ", which it tries before " + text(f, "chosen");
+    if (!f.value("builtIn", true)) {
+        sentence += ": this OpenCV does not have it built in, and no plugin of it opened camera " +
+                    decimal(f, "device");
+        if (text(f, "backend") == "MSMF") {
+            sentence += " (OpenCV's usual Windows builds have Media Foundation built in, and "
+                        "programs built with them read cameras through it)";
+        }
+        return sentence;
+    }
     if (f.contains("missing")) {
         return sentence + ": GStreamer here has no " + text(f, "missing") +
                ", the element that reads V4L2 cameras (Debian's package " + text(f, "package") +

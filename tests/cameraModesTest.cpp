@@ -177,4 +177,28 @@ TEST(DefaultBackend, WhatAProgramGetsBesideWhatTheToolRead) {
               "not opened and read it when the tool stopped waiting");
 }
 
+Finding passedOverWith(const char* backend, bool builtIn, const char* chosen, Facts missing = {}) {
+    Finding finding{"default.passed-over"};
+    finding.facts = {{"backend", backend}, {"builtIn", builtIn}, {"chosen", chosen}, {"device", 0}};
+    if (!missing.is_null()) finding.facts.update(missing);
+    return finding;
+}
+
+TEST(DefaultBackend, WhyABackEndTriedBeforeWasPassedOver) {
+    EXPECT_EQ(sentenceOf(passedOverWith("GSTREAMER", true, "V4L2",
+                                        {{"missing", "v4l2src"},
+                                         {"package", "gstreamer1.0-plugins-good"}})),
+              "cv::VideoCapture(0) passes over GSTREAMER, which it tries before V4L2: GStreamer "
+              "here has no v4l2src, the element that reads V4L2 cameras (Debian's package "
+              "gstreamer1.0-plugins-good has it)");
+    EXPECT_EQ(sentenceOf(passedOverWith("GSTREAMER", true, "V4L2")),
+              "cv::VideoCapture(0) passes over GSTREAMER, which it tries before V4L2: it did not "
+              "open camera 0");
+    EXPECT_EQ(sentenceOf(passedOverWith("MSMF", false, "DSHOW")),
+              "cv::VideoCapture(0) passes over MSMF, which it tries before DSHOW: this OpenCV does "
+              "not have it built in, and no plugin of it opened camera 0 (OpenCV's usual Windows "
+              "builds have Media Foundation built in, and programs built with them read cameras "
+              "through it)");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/cameraPlatform.h"
 #include "capture/readAgain.h"
 #include "tests/scriptedCamera.h"
 #include "tests/sentenceLines.h"
@@ -94,7 +95,7 @@ std::vector<std::string> idsOf(const Findings& findings) {
 TrialRead trialOf(int framesRead, std::vector<FormatOffer> offers = {}) {
     TrialRead trial;
     trial.deviceIndex = 0;
-    trial.backend = "V4L2";
+    trial.backend = backendNameOf(cv::CAP_V4L2);  // named as this build of OpenCV names it
     trial.framesRead = framesRead;
     trial.fps = 25;
     trial.taken = {"YUYV", {640, 480}, 25};
@@ -141,8 +142,8 @@ TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
                                                      "default.backend"}));
     EXPECT_EQ(cameras.apis, std::vector<int>{cv::CAP_ANY});
     EXPECT_EQ(told[0].facts["step"], "default-backend");
-    EXPECT_EQ(told[1].facts["backend"], "GSTREAMER");
-    EXPECT_EQ(told[2].facts["backend"], "V4L2");
+    EXPECT_EQ(told[1].facts["backend"], backendNameOf(cv::CAP_GSTREAMER));
+    EXPECT_EQ(told[2].facts["backend"], backendNameOf(cv::CAP_V4L2));
     EXPECT_TRUE(cameras.opened[0]->released);
 }
 
@@ -151,7 +152,8 @@ TEST(DefaultBackend, NoBackEndOpensTheCamera) {
     cameras.make = [](int api) { return camera(api, [](int) { return Read::Frame; }, false); };
     const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
     ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.not-opened"}));
-    EXPECT_EQ(told[1].facts["tried"], (Facts{"GSTREAMER", "V4L2"}));
+    EXPECT_EQ(told[1].facts["tried"],
+              (Facts{backendNameOf(cv::CAP_GSTREAMER), backendNameOf(cv::CAP_V4L2)}));
 }
 
 TEST(BetterModes, EachIsProvenAndTheBestDeliveredGetsItsCode) {
@@ -173,7 +175,7 @@ TEST(BetterModes, EachIsProvenAndTheBestDeliveredGetsItsCode) {
     EXPECT_THAT(lines[4], testing::StartsWith("to read camera 0 as 1920x1080 in MJPG at 30 fps, "));
     // Every camera went through the trial's back end; a format other than the trial's was asked
     // for by its code.
-    EXPECT_EQ(cameras.apis, (std::vector<int>(3, cv::CAP_V4L2)));
+    EXPECT_EQ(cameras.apis, (std::vector<int>(3, cameraApi())));
     const double mjpg = cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
     EXPECT_EQ(cameras.opened[0]->setting(cv::CAP_PROP_FOURCC), 0);
     EXPECT_EQ(cameras.opened[1]->setting(cv::CAP_PROP_FOURCC), mjpg);
