@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the capture trial against the virtual camera in a VM: for each tool given, one VM
 # in which the tool runs RUNS times on vivid's webcam (headless, then with the preview on
-# Xvfb), and prints what each run read (the frames, their time and rate) and its peak memory.
+# Xvfb), and prints what each run read (the frames, their time and rate), how long the whole
+# run took (the reads after the trial included) and its peak memory.
 # Compare two builds by giving both: the figures come from the same kind of VM.
 # Usage: scripts/benchmark-trial.sh TOOL [TOOL...]   (RUNS=3 by default; root, as the VM needs)
 set -euo pipefail
@@ -21,8 +22,8 @@ for tool in "$@"; do
         # The tool's own lines go to stderr; /usr/bin/time adds its peak memory there.
         "$vcam" --quiet --cwd / "${options[@]}" -- sh -c "
             for run in \$(seq $runs); do
-                /usr/bin/time -f 'peak memory %M KiB' $stage/tool < $stage/answers >/dev/null
-            done" 2>&1 | grep -E '^(webcam-check: read|peak memory)' | sed "s/^/$display: /"
+                /usr/bin/time -f 'whole run %e s, peak memory %M KiB' $stage/tool < $stage/answers >/dev/null
+            done" 2>&1 | grep -E '^(webcam-check: read [0-9]|whole run)' | sed "s/^/$display: /"
     done
     cp /dev/null "$stage/tool"
 done

@@ -10,10 +10,11 @@ tools=(cmake g++ make pkg-config libopencv-dev libxcb1-dev libgstreamer1.0-dev
        libcamera-dev nlohmann-json3-dev)
 case " $* " in
     *" -DBUILD_TESTING=OFF "*) ;;
-    # the tests, the package check, and what reads libcamera's cameras in the VM scenarios
-    # and the JSON reports' check against their schema
+    # the tests, the package check, what reads libcamera's cameras in the VM scenarios, the
+    # camera element of GStreamer (OpenCV's default back end reads through it, as on a Debian
+    # desktop) and the JSON reports' check against their schema
     *) tools+=(libgtest-dev dpkg-dev file man-db lintian gstreamer1.0-libcamera libcamera-ipa
-               gstreamer1.0-plugins-base python3-jsonschema) ;;
+               gstreamer1.0-plugins-base gstreamer1.0-plugins-good python3-jsonschema) ;;
 esac
 scripts/install-packages.sh "${tools[@]}"
 cmake -S . -B "$build" -DWARNINGS_AS_ERRORS=ON "$@" >&2

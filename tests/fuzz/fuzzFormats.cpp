@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnosis/cameraFormatsV4l2.h"
+#include "diagnosis/cameraModes.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
@@ -80,6 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(offer.smallest.width >= 0 && offer.smallest.height >= 0);
         REQUIRE(offer.fpsAtLargest >= 0 && offer.fpsAtTaken >= 0);
         REQUIRE(offer.description.size() <= 32);  // the kernel's field, without its zero
+    }
+    // The modes worth reading are few, of a size a format offers, asked for by a code only
+    // where there is one; their code is printable.
+    for (const std::vector<CameraMode>& modes :
+         {chooseBetterModes(offers, took), modesToSearch(offers, took)}) {
+        REQUIRE(modes.size() <= 3);
+        for (const CameraMode& mode : modes) {
+            REQUIRE(mode.size.width > 0 && mode.size.height > 0);
+            REQUIRE(!mode.setFourcc || mode.fourcc.size() == 4);
+            for (const Finding& code :
+                 modeCode(0, "V4L2", mode, {"FOURCC", "FRAME_WIDTH", "FRAME_HEIGHT", "FPS"})) {
+                REQUIRE(printable(printableText(sentenceOf(code))));
+            }
+        }
     }
     const Findings findings = describeOffers(offers, took);
     REQUIRE(findings.size() <= 6);
