@@ -9,8 +9,8 @@
 #include "app/command.h"
 #include "app/dialogue.h"
 #include "capture/cameraPlatform.h"
-#include "capture/deadline.h"
 #include "capture/captureTrial.h"
+#include "capture/deadline.h"
 #include "devices/DeviceList.h"
 
 int main(int argc, char** argv) {

@@ -54,7 +54,8 @@ void outlive(TrialOutcome& outcome, std::ostream& err, Call call) {
 // Tells what `why` finds, as it finds it.
 void tellWhy(TrialOutcome& outcome, std::ostream& err,
              const std::function<void(const Tell&)>& why) {
-    outlive(outcome, err, [&] { why([&](Finding reason) { tell(outcome, err, std::move(reason)); }); });
+    outlive(outcome, err,
+            [&] { why([&](Finding reason) { tell(outcome, err, std::move(reason)); }); });
 }
 
 // Creates the preview window; false when the window library cannot show one here.

@@ -50,8 +50,8 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
 // is not asked. Those given `tell` tell what they find as they go.
 struct CameraQuestions {
-    std::function<void(const Tell&)> whyNotOpened;  // asked when the camera would not open
-    std::function<void(const Tell&)> whyNoFrame;    // asked when the first read failed
+    std::function<void(const Tell&)> whyNotOpened;   // asked when the camera would not open
+    std::function<void(const Tell&)> whyNoFrame;     // asked when the first read failed
     std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
     std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;

@@ -100,8 +100,8 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
 
 }  // namespace
 
-void readAgain(const TrialRead& trial, const CameraOpener& open,
-               const std::vector<int>& camerasIn, const Tell& tell, const ReadLimits& limits) {
+void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
+               const Tell& tell, const ReadLimits& limits) {
     // A camera that gave the trial nothing would keep a back end waiting for its first frame:
     // only its own modes are tried.
     if (trial.framesRead > 0 && !tellDefaultBackend(trial, open, camerasIn, tell, limits)) return;

@@ -19,8 +19,8 @@ struct FormatOffer {
     std::string description;  // the driver's own words; empty when it has none
     cv::Size smallest;
     cv::Size largest;
-    double fpsAtLargest = 0;  // the best frame rate at `largest`; 0 when not told
-    double fpsAtTaken = 0;    // the best at the size OpenCV took; 0 when not offered there
+    double fpsAtLargest = 0;        // the best frame rate at `largest`; 0 when not told
+    double fpsAtTaken = 0;          // the best at the size OpenCV took; 0 when not offered there
     std::vector<SizeRate> rates{};  // each size offered, with its best rate; empty when not told
 };
 

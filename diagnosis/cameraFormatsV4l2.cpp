@@ -125,8 +125,9 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
         }
         for (cv::Size size : sizes.discrete) {
             const double fps = size == offer.largest ? offer.fpsAtLargest
-                               : size == taken       ? offer.fpsAtTaken
-                                               : bestRate(ask, format.pixelformat, size, questionsLeft);
+                               : size == taken
+                                   ? offer.fpsAtTaken
+                                   : bestRate(ask, format.pixelformat, size, questionsLeft);
             offer.rates.push_back({size, fps});
         }
         offered.push_back(offer);

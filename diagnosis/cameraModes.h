@@ -11,8 +11,8 @@
 // A mode to ask a camera for.
 struct CameraMode {
     cv::Size size;
-    std::string fourcc;  // the format's name, as the offers give it
-    double fps = 0;      // 0: no rate asked for
+    std::string fourcc;      // the format's name, as the offers give it
+    double fps = 0;          // 0: no rate asked for
     bool setFourcc = false;  // whether CAP_PROP_FOURCC is asked for too
 };
 
@@ -23,10 +23,10 @@ struct ModeRead {
     double openSeconds = 0;
     std::string backend;  // the back end that opened the camera, as OpenCV names it
     int frames = 0;
-    double seconds = 0;  // from the start of the first read to the end of the last
-    double fps = 0;      // measured between the first frame and the last; 0 below two frames
-    cv::Size size;       // of the frames read
-    bool black = false;  // every settled frame was black
+    double seconds = 0;     // from the start of the first read to the end of the last
+    double fps = 0;         // measured between the first frame and the last; 0 below two frames
+    cv::Size size;          // of the frames read
+    bool black = false;     // every settled frame was black
     int damagedFrames = 0;  // frames the decoder complained of
     // What the back end reported afterwards with get().
     std::string reportedFourcc;

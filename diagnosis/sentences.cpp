@@ -431,8 +431,8 @@ std::string inOpenCv(const Facts& f) {
 }
 
 std::string defaultBackend(const Facts& f) {
-    std::string sentence = programOpening(f) + text(f, "backend") + inOpenCv(f) + ": it opened in " +
-                           seconds(number(f, "openSeconds"));
+    std::string sentence = programOpening(f) + text(f, "backend") + inOpenCv(f) +
+                           ": it opened in " + seconds(number(f, "openSeconds"));
     if (whole(f, "frames") == 0) {
         sentence += " but read no frame";
         if (f.contains("error")) sentence += " (OpenCV raised: " + text(f, "error") + ")";
@@ -445,8 +445,9 @@ std::string defaultBackend(const Facts& f) {
     const Facts& trial = f.at("trial");
     sentence += "; this tool read " + sizeText(trial.at("size"));
     if (number(trial, "fps") > 0) sentence += " at " + measuredRate(number(trial, "fps"));
-    return sentence + " through " + text(trial, "backend") + ": to read it that way, open it with cv::VideoCapture(" +
-           decimal(f, "device") + ", cv::CAP_" + text(trial, "backend") + ")";
+    return sentence + " through " + text(trial, "backend") +
+           ": to read it that way, open it with cv::VideoCapture(" + decimal(f, "device") +
+           ", cv::CAP_" + text(trial, "backend") + ")";
 }
 
 std::string defaultNotOpened(const Facts& f) {
@@ -469,8 +470,9 @@ std::string passedOver(const Facts& f) {
         sentence += ": this OpenCV does not have it built in, and no plugin of it opened camera " +
                     decimal(f, "device");
         if (text(f, "backend") == "MSMF") {
-            sentence += " (OpenCV's usual Windows builds have Media Foundation built in, and "
-                        "programs built with them read cameras through it)";
+            sentence +=
+                " (OpenCV's usual Windows builds have Media Foundation built in, and "
+                "programs built with them read cameras through it)";
         }
         return sentence;
     }
@@ -500,11 +502,13 @@ std::string modeTried(const Facts& f) {
                 frames(whole(got, "frames")) + ")";
     }
     if (outcome == "unfinished") {
-        sentence += "the read did not end in time; the tool stopped waiting and reads no more modes";
+        sentence +=
+            "the read did not end in time; the tool stopped waiting and reads no more modes";
     } else if (outcome == "not-opened") {
         sentence += "OpenCV could not open the camera again";
     } else if (outcome == "no-frame") {
-        sentence += "OpenCV opened the camera but read no frame in " + seconds(number(got, "seconds"));
+        sentence +=
+            "OpenCV opened the camera but read no frame in " + seconds(number(got, "seconds"));
     } else if (outcome == "size-kept") {
         sentence += "OpenCV delivered " + read + ": the back end kept its size";
     } else if (outcome == "other-size") {

@@ -8,8 +8,7 @@
 // "waiting": what step is tried on camera `deviceIndex` ("default-backend", "better-modes",
 // "mode-search", "libcamera", "directshow-probe"), and how long it takes at most; `modes`
 // counts the modes a mode step reads.
-inline Finding waitingFor(const std::string& step, int deviceIndex, double seconds,
-                          int modes = 0) {
+inline Finding waitingFor(const std::string& step, int deviceIndex, double seconds, int modes = 0) {
     Finding finding{"waiting"};
     finding.facts["step"] = step;
     finding.facts["device"] = deviceIndex;

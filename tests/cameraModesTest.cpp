@@ -80,7 +80,10 @@ const TriedCase triedCases[] = {
      "rate asked"},
     {"ARateNearTheOneAsked", fullHdMjpg, readOf({1920, 1080}, 30, 26), true,
      "asked for 1920x1080 in MJPG at 30 fps: OpenCV read 1920x1080 at 26 fps"},
-    {"SomeFramesDamaged", {{1280, 720}, "MJPG", 30, true}, damaged(), true,
+    {"SomeFramesDamaged",
+     {{1280, 720}, "MJPG", 30, true},
+     damaged(),
+     true,
      "asked for 1280x720 in MJPG at 30 fps: OpenCV read 1280x720 at 29.5 fps (the JPEG decoder "
      "complained of 12 of the 30 frames)"},
     {"NoFrame", fullHdMjpg, readOf({}, 0, 0), false,
@@ -100,8 +103,11 @@ const TriedCase triedCases[] = {
     {"GetReportsASizeNotRead", fullHdMjpg, reportsOtherSize(), false,
      "asked for 1920x1080 in MJPG at 30 fps: OpenCV delivered 640x480 at 25 fps: the back end "
      "kept its size (get() reports 1920x1080)"},
-    {"ARangeWithoutRateNorFormatName", {{1280, 800}, "", 0, false}, readOf({1280, 800}, 30, 60),
-     true, "asked for 1280x800: OpenCV read 1280x800 at 60 fps"},
+    {"ARangeWithoutRateNorFormatName",
+     {{1280, 800}, "", 0, false},
+     readOf({1280, 800}, 30, 60),
+     true,
+     "asked for 1280x800: OpenCV read 1280x800 at 60 fps"},
 };
 
 void PrintTo(const TriedCase& c, std::ostream* os) { *os << c.name; }
@@ -118,18 +124,19 @@ INSTANTIATE_TEST_SUITE_P(Reads, ModeTried, testing::ValuesIn(triedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModeCode, CppAndPythonSetTheModeInTheBackEndsOrder) {
-    EXPECT_EQ(sentenceLines(modeCode(1, "V4L2", fullHdMjpg,
-                                     {"FOURCC", "FRAME_WIDTH", "FRAME_HEIGHT", "FPS"})),
-              (std::vector<std::string>{
-                  "to read camera 1 as 1920x1080 in MJPG at 30 fps, in C++: cv::VideoCapture "
-                  "camera(1, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FOURCC, "
-                  "cv::VideoWriter::fourcc('M', 'J', 'P', 'G')); "
-                  "camera.set(cv::CAP_PROP_FRAME_WIDTH, 1920); "
-                  "camera.set(cv::CAP_PROP_FRAME_HEIGHT, 1080); camera.set(cv::CAP_PROP_FPS, 30);",
-                  "to read camera 1 as 1920x1080 in MJPG at 30 fps, in Python: camera = "
-                  "cv2.VideoCapture(1, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_FOURCC, "
-                  "cv2.VideoWriter_fourcc(*'MJPG')); camera.set(cv2.CAP_PROP_FRAME_WIDTH, 1920); "
-                  "camera.set(cv2.CAP_PROP_FRAME_HEIGHT, 1080); camera.set(cv2.CAP_PROP_FPS, 30)"}));
+    EXPECT_EQ(
+        sentenceLines(
+            modeCode(1, "V4L2", fullHdMjpg, {"FOURCC", "FRAME_WIDTH", "FRAME_HEIGHT", "FPS"})),
+        (std::vector<std::string>{
+            "to read camera 1 as 1920x1080 in MJPG at 30 fps, in C++: cv::VideoCapture "
+            "camera(1, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FOURCC, "
+            "cv::VideoWriter::fourcc('M', 'J', 'P', 'G')); "
+            "camera.set(cv::CAP_PROP_FRAME_WIDTH, 1920); "
+            "camera.set(cv::CAP_PROP_FRAME_HEIGHT, 1080); camera.set(cv::CAP_PROP_FPS, 30);",
+            "to read camera 1 as 1920x1080 in MJPG at 30 fps, in Python: camera = "
+            "cv2.VideoCapture(1, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_FOURCC, "
+            "cv2.VideoWriter_fourcc(*'MJPG')); camera.set(cv2.CAP_PROP_FRAME_WIDTH, 1920); "
+            "camera.set(cv2.CAP_PROP_FRAME_HEIGHT, 1080); camera.set(cv2.CAP_PROP_FPS, 30)"}));
     // DirectShow's order; a format the back end converts to is not asked for by code.
     EXPECT_EQ(sentenceLines(modeCode(0, "DSHOW", {{1280, 720}, "RGB24", 0, false},
                                      {"FPS", "FRAME_WIDTH", "FRAME_HEIGHT", "FOURCC"}))[0],
@@ -141,11 +148,9 @@ TEST(ModeCode, CppAndPythonSetTheModeInTheBackEndsOrder) {
 TEST(ModeCode, AQuoteInAFormatCodeIsEscaped) {
     const std::vector<std::string> lines =
         sentenceLines(modeCode(0, "V4L2", {{64, 48}, "A'\\B", 0, true}, {"FOURCC"}));
-    EXPECT_NE(lines[0].find("cv::VideoWriter::fourcc('A', '\\'', '\\\\', 'B')"),
-              std::string::npos)
+    EXPECT_NE(lines[0].find("cv::VideoWriter::fourcc('A', '\\'', '\\\\', 'B')"), std::string::npos)
         << lines[0];
-    EXPECT_NE(lines[1].find("cv2.VideoWriter_fourcc(*'A\\'\\\\B')"), std::string::npos)
-        << lines[1];
+    EXPECT_NE(lines[1].find("cv2.VideoWriter_fourcc(*'A\\'\\\\B')"), std::string::npos) << lines[1];
 }
 
 TEST(DefaultBackend, WhatAProgramGetsBesideWhatTheToolRead) {
@@ -159,11 +164,11 @@ TEST(DefaultBackend, WhatAProgramGetsBesideWhatTheToolRead) {
               "through V4L2: to read it that way, open it with cv::VideoCapture(0, cv::CAP_V4L2)");
     ModeRead v4l2 = readOf({640, 480}, 30, 24.5);
     v4l2.reportedFourcc = "BGR3";
-    EXPECT_EQ(sentenceOf(defaultBackendRead(0, "debian", v4l2, {"GSTREAMER"}, "V4L2", trialTook,
-                                            24.9)),
-              "a program that opens camera 0 with cv::VideoCapture(0), naming no back end, gets "
-              "V4L2 in Debian's OpenCV (a pip-installed OpenCV has other back ends): it opened in "
-              "0.00 s and read 640x480 in BGR3 at 24.5 fps, as this tool did");
+    EXPECT_EQ(
+        sentenceOf(defaultBackendRead(0, "debian", v4l2, {"GSTREAMER"}, "V4L2", trialTook, 24.9)),
+        "a program that opens camera 0 with cv::VideoCapture(0), naming no back end, gets "
+        "V4L2 in Debian's OpenCV (a pip-installed OpenCV has other back ends): it opened in "
+        "0.00 s and read 640x480 in BGR3 at 24.5 fps, as this tool did");
     ModeRead none;
     EXPECT_EQ(sentenceOf(defaultBackendRead(2, "built-in", none, {"MSMF", "DSHOW"}, "DSHOW",
                                             trialTook, 25)),
@@ -185,9 +190,9 @@ Finding passedOverWith(const char* backend, bool builtIn, const char* chosen, Fa
 }
 
 TEST(DefaultBackend, WhyABackEndTriedBeforeWasPassedOver) {
-    EXPECT_EQ(sentenceOf(passedOverWith("GSTREAMER", true, "V4L2",
-                                        {{"missing", "v4l2src"},
-                                         {"package", "gstreamer1.0-plugins-good"}})),
+    EXPECT_EQ(sentenceOf(passedOverWith(
+                  "GSTREAMER", true, "V4L2",
+                  {{"missing", "v4l2src"}, {"package", "gstreamer1.0-plugins-good"}})),
               "cv::VideoCapture(0) passes over GSTREAMER, which it tries before V4L2: GStreamer "
               "here has no v4l2src, the element that reads V4L2 cameras (Debian's package "
               "gstreamer1.0-plugins-good has it)");

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <optional>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -271,11 +271,13 @@ TEST(TrialTiming, TheDriversTimestampsTellHowOldTheFramesAre) {
     camera->fps = 1;
     std::ostringstream out;
     std::ostringstream err;
-    const TrialOutcome outcome = runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err);
+    const TrialOutcome outcome =
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err);
     EXPECT_EQ(out.str(), opened + headless + compatible);
-    EXPECT_THAT(err.str(), testing::MatchesRegex(READ_LINE(
-                               "60 frames") "webcam-check: frames were (9[0-9]{2}|1[0-9]{3}) ms old when "
-                                            "retrieve handed them over .*\n"));
+    EXPECT_THAT(err.str(),
+                testing::MatchesRegex(READ_LINE(
+                    "60 frames") "webcam-check: frames were (9[0-9]{2}|1[0-9]{3}) ms old when "
+                                 "retrieve handed them over .*\n"));
     ASSERT_EQ(outcome.findings.size(), 2u);
     EXPECT_EQ(outcome.findings[1].id, "timing.age");
     EXPECT_EQ(outcome.findings[1].facts["periodMs"], 1.0);

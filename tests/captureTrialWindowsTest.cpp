@@ -70,11 +70,12 @@ TEST(ModeOnWindows, DirectShowIsAskedForTheRateFirstAndTheFormatLast) {
     // A size set after the format, or a rate after either, rebuilds the graph without the format.
     ScriptedCamera camera([](int) { return Read::Frame; });
     askForMode(camera, {{1920, 1080}, "MJPG", 30, true});
-    EXPECT_EQ(camera.sets, (std::vector<std::pair<int, double>>{
-                               {cv::CAP_PROP_FPS, 30},
-                               {cv::CAP_PROP_FRAME_WIDTH, 1920},
-                               {cv::CAP_PROP_FRAME_HEIGHT, 1080},
-                               {cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G')}}));
+    EXPECT_EQ(camera.sets,
+              (std::vector<std::pair<int, double>>{
+                  {cv::CAP_PROP_FPS, 30},
+                  {cv::CAP_PROP_FRAME_WIDTH, 1920},
+                  {cv::CAP_PROP_FRAME_HEIGHT, 1080},
+                  {cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G')}}));
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TrialRead trialOf(int framesRead, std::vector<FormatOffer> offers = {}) {
 Findings run(const TrialRead& trial, Cameras& cameras, const std::vector<int>& camerasIn,
              const ReadLimits& limits = {}) {
     Findings told;
-    readAgain(trial, cameras.opener(), camerasIn, [&](Finding f) { told.push_back(f); }, limits);
+    readAgain(
+        trial, cameras.opener(), camerasIn, [&](Finding f) { told.push_back(f); }, limits);
     return told;
 }
 
@@ -138,8 +139,8 @@ TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
     Cameras cameras;
     cameras.make = [](int) { return camera(cv::CAP_V4L2, [](int) { return Read::Frame; }); };
     const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
-    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.passed-over",
-                                                     "default.backend"}));
+    ASSERT_EQ(idsOf(told),
+              (std::vector<std::string>{"waiting", "default.passed-over", "default.backend"}));
     EXPECT_EQ(cameras.apis, std::vector<int>{cv::CAP_ANY});
     EXPECT_EQ(told[0].facts["step"], "default-backend");
     EXPECT_EQ(told[1].facts["backend"], backendNameOf(cv::CAP_GSTREAMER));
@@ -149,7 +150,10 @@ TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
 
 TEST(DefaultBackend, NoBackEndOpensTheCamera) {
     Cameras cameras;
-    cameras.make = [](int api) { return camera(api, [](int) { return Read::Frame; }, false); };
+    cameras.make = [](int api) {
+        return camera(
+            api, [](int) { return Read::Frame; }, false);
+    };
     const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
     ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.not-opened"}));
     EXPECT_EQ(told[1].facts["tried"],

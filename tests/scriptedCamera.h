@@ -5,9 +5,9 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <sstream>
-#include <opencv2/imgproc.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,7 +120,7 @@ public:
         outputAtRelease = out ? out->str() : "";
     }
 
-    cv::Mat picture;  // what every frame shows, when set; otherwise a live usableFrame()
+    cv::Mat picture;         // what every frame shows, when set; otherwise a live usableFrame()
     bool takesSize = false;  // frames come in the size set, when one was
     int backend = 0;         // the back end it says it is (cv::CAP_V4L2)
     std::vector<std::pair<int, double>> sets;
