@@ -205,6 +205,21 @@ TEST(BetterModes, OnlyAModeThatDeliveredTheSizeAskedGetsItsCode) {
     EXPECT_THAT(sentenceOf(told[4]), testing::StartsWith("to read camera 0 as 640x480 in MJPG "));
 }
 
+TEST(BetterModes, AnErrorOpeningTheCameraAgainIsSaidWithTheMode) {
+    const CameraOpener failing = [](int, int) -> std::shared_ptr<cv::VideoCapture> {
+        throw cv::Exception(cv::Error::StsError, "device busy", "open", "", 0);
+    };
+    Findings told;
+    readAgain(trialOf(60, webcamOffers), failing, {cv::CAP_V4L2},
+              [&](Finding f) { told.push_back(f); });
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried", "modes.tried",
+                                                     "modes.tried"}));
+    EXPECT_EQ(told[1].facts["outcome"], "not-opened");
+    EXPECT_THAT(sentenceOf(told[1]), testing::HasSubstr("could not open the camera again (OpenCV "
+                                                        "raised: "));
+    EXPECT_THAT(sentenceOf(told[1]), testing::HasSubstr("device busy"));
+}
+
 // A camera that gives frames only in `fourcc`, as one whose other formats the driver breaks.
 std::shared_ptr<ScriptedCamera> deliveringOnlyIn(int api, const char* fourcc) {
     auto self = std::make_shared<ScriptedCamera*>(nullptr);
