@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
@@ -131,14 +132,10 @@ ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
         if (!read.opened) return read;
         read.backend = backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
         if (mode) askForMode(*capture, *mode);
-        const ModeRead burst = readBurst(*capture);
-        read.frames = burst.frames;
-        read.seconds = burst.seconds;
-        read.fps = burst.fps;
-        read.size = burst.size;
-        read.black = burst.black;
-        read.damagedFrames = burst.damagedFrames;
-        read.error = burst.error;
+        ModeRead burst = readBurst(*capture);
+        burst.openSeconds = read.openSeconds;
+        burst.backend = read.backend;
+        read = std::move(burst);
         read.reportedFourcc =
             fourccText(static_cast<unsigned int>(capture->get(cv::CAP_PROP_FOURCC)));
         read.reportedSize = cv::Size(static_cast<int>(capture->get(cv::CAP_PROP_FRAME_WIDTH)),
