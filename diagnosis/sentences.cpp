@@ -1,52 +1,16 @@
 // Makes the sentence of each finding, from its figures alone.
 #include "diagnosis/sentences.h"
 
-#include <cmath>
-#include <cstdio>
 #include <map>
 #include <ostream>
 
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/programSentences.h"
+#include "diagnosis/sentenceWords.h"
+
+using namespace sentenceWords;
 
 namespace {
-
-template <typename... Figures>
-std::string format(const char* pattern, Figures... figures) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, figures...);
-    return text;
-}
-
-std::string text(const Facts& facts, const char* key) { return facts.value(key, std::string()); }
-double number(const Facts& facts, const char* key) { return facts.value(key, 0.0); }
-long long whole(const Facts& facts, const char* key) { return facts.value(key, 0LL); }
-std::string decimal(const Facts& facts, const char* key) {
-    return std::to_string(whole(facts, key));
-}
-
-std::string frames(long long count) {
-    return std::to_string(count) + (count == 1 ? " frame" : " frames");
-}
-
-std::string seconds(double value) { return format("%.2f s", value); }
-
-std::string sizeText(const Facts& size) {
-    return decimal(size, "width") + "x" + decimal(size, "height");
-}
-
-bool hasSize(const Facts& facts, const char* key) {
-    return facts.contains(key) && whole(facts[key], "width") > 0 && whole(facts[key], "height") > 0;
-}
-
-// "25", "12.5", "29.97": no more digits than the rate has.
-std::string rateNumber(double fps) {
-    std::string rate = format("%.2f", fps);
-    rate.erase(rate.find_last_not_of('0') + 1);
-    if (rate.back() == '.') rate.pop_back();
-    return rate;
-}
-
-std::string rateText(double fps) { return rateNumber(fps) + " fps"; }
 
 using Words = std::map<std::string, const char*>;
 
@@ -383,196 +347,6 @@ std::string offersMore(const Facts& f) {
     return "and " + decimal(f, "formats") + " more formats in other sizes";
 }
 
-// 6. What a program gets: OpenCV's default back end, and the modes read.
-
-std::string waitingLine(const Facts& f) {
-    const std::string camera = "camera " + decimal(f, "device");
-    const std::string step = text(f, "step");
-    const std::string limit = rateNumber(number(f, "seconds")) + " s";
-    if (step == "default-backend") {
-        return "opening " + camera + " as cv::VideoCapture(" + decimal(f, "device") +
-               ") does, with no back end named, to see what a program gets that way (up to " +
-               limit + ")";
-    }
-    if (step == "better-modes" || step == "mode-search") {
-        const long long modes = whole(f, "modes");
-        const std::string count =
-            std::to_string(modes) + (modes == 1 ? " mode" : " modes") + " it offers";
-        const std::string each = "up to " + limit + " in all";
-        if (step == "mode-search") {
-            return camera + " gave no frame as OpenCV set it up: trying " + count +
-                   ", best first, until one delivers (" + each + ")";
-        }
-        return "reading " + camera + " in " + count + ", to see what OpenCV delivers in each (" +
-               each + ")";
-    }
-    if (step == "libcamera") {
-        return "trying " + camera + " through libcamera, the way such cameras are read (up to " +
-               limit + ")";
-    }
-    return "asking DirectShow to start " + camera + " on its own, to see why it failed (up to " +
-           limit + ")";
-}
-
-// A rate measured: to a tenth of a frame a second.
-std::string measuredRate(double fps) { return rateText(std::round(fps * 10) / 10); }
-
-std::string programOpening(const Facts& f) {
-    std::string words = "a program that opens camera " + decimal(f, "device") +
-                        " with cv::VideoCapture(" + decimal(f, "device") +
-                        "), naming no back end, gets ";
-    return words;
-}
-
-std::string inOpenCv(const Facts& f) {
-    return text(f, "origin") == "debian"
-               ? " in Debian's OpenCV (a pip-installed OpenCV has other back ends)"
-               : " in the OpenCV built into this tool";
-}
-
-std::string defaultBackend(const Facts& f) {
-    std::string sentence = programOpening(f) + text(f, "backend") + inOpenCv(f) +
-                           ": it opened in " + seconds(number(f, "openSeconds"));
-    if (whole(f, "frames") == 0) {
-        sentence += " but read no frame";
-        if (f.contains("error")) sentence += " (OpenCV raised: " + text(f, "error") + ")";
-        return sentence;
-    }
-    sentence += " and read " + sizeText(f.at("size"));
-    if (!text(f, "fourcc").empty()) sentence += " in " + text(f, "fourcc");
-    if (number(f, "fps") > 0) sentence += " at " + measuredRate(number(f, "fps"));
-    if (f.value("sameAsTrial", false)) return sentence + ", as this tool did";
-    const Facts& trial = f.at("trial");
-    sentence += "; this tool read " + sizeText(trial.at("size"));
-    if (number(trial, "fps") > 0) sentence += " at " + measuredRate(number(trial, "fps"));
-    return sentence + " through " + text(trial, "backend") +
-           ": to read it that way, open it with cv::VideoCapture(" + decimal(f, "device") +
-           ", cv::CAP_" + text(trial, "backend") + ")";
-}
-
-std::string defaultNotOpened(const Facts& f) {
-    if (!f.value("finished", true)) {
-        return programOpening(f) + "no answer" + inOpenCv(f) +
-               ": OpenCV had not opened and read it when the tool stopped waiting";
-    }
-    std::string tried;
-    for (const Facts& name : f.at("tried")) {
-        tried += (tried.empty() ? "" : ", ") + name.get<std::string>();
-    }
-    return programOpening(f) + "nothing" + inOpenCv(f) + ": none of its camera back ends (" +
-           tried + ") opened it";
-}
-
-std::string passedOver(const Facts& f) {
-    std::string sentence = "cv::VideoCapture(" + decimal(f, "device") + ") passes over " +
-                           text(f, "backend") + ", which it tries before " + text(f, "chosen");
-    if (!f.value("builtIn", true)) {
-        sentence += ": this OpenCV does not have it built in, and no plugin of it opened camera " +
-                    decimal(f, "device");
-        if (text(f, "backend") == "MSMF") {
-            sentence +=
-                " (OpenCV's usual Windows builds have Media Foundation built in, and "
-                "programs built with them read cameras through it)";
-        }
-        return sentence;
-    }
-    if (f.contains("missing")) {
-        return sentence + ": GStreamer here has no " + text(f, "missing") +
-               ", the element that reads V4L2 cameras (Debian's package " + text(f, "package") +
-               " has it)";
-    }
-    return sentence + ": it did not open camera " + decimal(f, "device");
-}
-
-std::string modeText(const Facts& mode) {
-    std::string words = sizeText(mode.at("size"));
-    if (!text(mode, "fourcc").empty()) words += " in " + text(mode, "fourcc");
-    if (number(mode, "fps") > 0) words += " at " + rateText(number(mode, "fps"));
-    return words;
-}
-
-std::string modeTried(const Facts& f) {
-    const Facts& got = f.at("got");
-    const std::string outcome = text(f, "outcome");
-    std::string sentence = "asked for " + modeText(f.at("asked")) + ": ";
-    std::string read = sizeText(got.at("size"));
-    if (number(got, "fps") > 0) read += " at " + measuredRate(number(got, "fps"));
-    if (whole(got, "damagedFrames") > 0) {
-        read += " (the JPEG decoder complained of " + decimal(got, "damagedFrames") + " of the " +
-                frames(whole(got, "frames")) + ")";
-    }
-    if (outcome == "unfinished") {
-        sentence +=
-            "the read did not end in time; the tool stopped waiting and reads no more modes";
-    } else if (outcome == "not-opened") {
-        sentence += "OpenCV could not open the camera again";
-    } else if (outcome == "no-frame") {
-        sentence +=
-            "OpenCV opened the camera but read no frame in " + seconds(number(got, "seconds"));
-    } else if (outcome == "size-kept") {
-        sentence += "OpenCV delivered " + read + ": the back end kept its size";
-    } else if (outcome == "other-size") {
-        sentence += "OpenCV delivered " + read + ": the back end chose that size instead";
-    } else if (outcome == "black") {
-        sentence += "OpenCV read " + read + ", but every frame was black";
-    } else if (outcome == "slow") {
-        sentence += "OpenCV read " + read + ", well below the rate asked";
-    } else {
-        sentence += "OpenCV read " + read;
-    }
-    if (whole(got, "frames") > 0 && hasSize(got, "reportedSize") &&
-        got.at("reportedSize") != got.at("size")) {
-        sentence += " (get() reports " + sizeText(got.at("reportedSize")) + ")";
-    }
-    if (got.contains("error")) sentence += " (OpenCV raised: " + text(got, "error") + ")";
-    return sentence;
-}
-
-// A four-character code inside quotes of `quote`, with that quote and backslashes escaped.
-std::string quoted(const std::string& code, char quote) {
-    std::string inside;
-    for (char c : code) {
-        if (c == quote || c == '\\') inside += '\\';
-        inside += c;
-    }
-    return quote + inside + quote;
-}
-
-std::string modeCode(const Facts& f) {
-    const bool python = text(f, "language") == "Python";
-    const Facts& mode = f.at("mode");
-    const std::string device = decimal(f, "device");
-    const std::string ns = python ? "cv2." : "cv::";
-    std::string code = python ? "camera = cv2.VideoCapture(" + device + ", cv2.CAP_"
-                              : "cv::VideoCapture camera(" + device + ", cv::CAP_";
-    code += text(f, "backend") + ");";
-    for (const Facts& property : f.at("order")) {
-        const std::string name = property.get<std::string>();
-        std::string value;
-        if (name == "FOURCC" && mode.value("setFourcc", false)) {
-            const std::string fourcc = text(mode, "fourcc");
-            if (python) {
-                value = "cv2.VideoWriter_fourcc(*" + quoted(fourcc, '\'') + ")";
-            } else {
-                for (char c : fourcc) {
-                    value += (value.empty() ? "" : ", ") + quoted(std::string(1, c), '\'');
-                }
-                value = "cv::VideoWriter::fourcc(" + value + ")";
-            }
-        } else if (name == "FRAME_WIDTH") {
-            value = decimal(mode.at("size"), "width");
-        } else if (name == "FRAME_HEIGHT") {
-            value = decimal(mode.at("size"), "height");
-        } else if (name == "FPS" && number(mode, "fps") > 0) {
-            value = rateNumber(number(mode, "fps"));
-        }
-        if (!value.empty()) code += " camera.set(" + ns + "CAP_PROP_" + name + ", " + value + ");";
-    }
-    if (python) code.pop_back();  // Python ends its last line without a semicolon
-    return "to read camera " + device + " as " + modeText(mode) + ", in " + text(f, "language") +
-           ": " + code;
-}
-
 using Sentence = std::string (*)(const Facts&);
 
 const std::map<std::string, Sentence>& sentences() {
@@ -663,12 +437,12 @@ const std::map<std::string, Sentence>& sentences() {
         {"offers.formats", offersFirst},
         {"offers.more-formats", offersAlso},
         {"offers.other-sizes", offersMore},
-        {"waiting", waitingLine},
-        {"default.backend", defaultBackend},
-        {"default.not-opened", defaultNotOpened},
-        {"default.passed-over", passedOver},
-        {"modes.tried", modeTried},
-        {"modes.code", modeCode},
+        {"waiting", programSentences::waiting},
+        {"default.backend", programSentences::defaultBackend},
+        {"default.not-opened", programSentences::defaultNotOpened},
+        {"default.passed-over", programSentences::passedOver},
+        {"modes.tried", programSentences::modeTried},
+        {"modes.code", programSentences::modeCode},
         {"snapshot.written",
          [](const Facts& f) {
              return "wrote the last frame read, " + sizeText(f.at("size")) + ", to " +

@@ -1,0 +1,17 @@
+// The sentences of what a program gets, for the table of sentences: each from a finding's facts.
+#pragma once
+
+#include <string>
+
+#include "diagnosis/finding.h"
+
+namespace programSentences {
+
+std::string waiting(const Facts& f);           // "waiting"
+std::string defaultBackend(const Facts& f);    // "default.backend"
+std::string defaultNotOpened(const Facts& f);  // "default.not-opened"
+std::string passedOver(const Facts& f);        // "default.passed-over"
+std::string modeTried(const Facts& f);         // "modes.tried"
+std::string modeCode(const Facts& f);          // "modes.code"
+
+}  // namespace programSentences

@@ -1,0 +1,51 @@
+// The words the sentences are made of: figures of a finding as a person reads them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "diagnosis/finding.h"
+
+namespace sentenceWords {
+
+template <typename... Figures>
+inline std::string format(const char* pattern, Figures... figures) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, figures...);
+    return text;
+}
+
+inline std::string text(const Facts& facts, const char* key) {
+    return facts.value(key, std::string());
+}
+inline double number(const Facts& facts, const char* key) { return facts.value(key, 0.0); }
+inline long long whole(const Facts& facts, const char* key) { return facts.value(key, 0LL); }
+inline std::string decimal(const Facts& facts, const char* key) {
+    return std::to_string(whole(facts, key));
+}
+
+inline std::string frames(long long count) {
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+inline std::string seconds(double value) { return format("%.2f s", value); }
+
+inline std::string sizeText(const Facts& size) {
+    return decimal(size, "width") + "x" + decimal(size, "height");
+}
+
+inline bool hasSize(const Facts& facts, const char* key) {
+    return facts.contains(key) && whole(facts[key], "width") > 0 && whole(facts[key], "height") > 0;
+}
+
+// "25", "12.5", "29.97": no more digits than the rate has.
+inline std::string rateNumber(double fps) {
+    std::string rate = format("%.2f", fps);
+    rate.erase(rate.find_last_not_of('0') + 1);
+    if (rate.back() == '.') rate.pop_back();
+    return rate;
+}
+
+inline std::string rateText(double fps) { return rateNumber(fps) + " fps"; }
+
+}  // namespace sentenceWords
