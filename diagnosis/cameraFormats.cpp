@@ -1,7 +1,6 @@
 // Turns a camera's formats into a short summary.
 #include "diagnosis/cameraFormats.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 

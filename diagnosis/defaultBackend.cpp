@@ -1,6 +1,22 @@
 // Turns what OpenCV's default back end gave into findings.
 #include "diagnosis/defaultBackend.h"
 
+Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
+                   int deviceIndex) {
+    Finding finding{"default.passed-over"};
+    finding.facts["backend"] = backend;
+    finding.facts["builtIn"] = builtIn;
+    finding.facts["chosen"] = chosen;
+    finding.facts["device"] = deviceIndex;
+    if (builtIn) {
+        if (const std::optional<MissingPiece> missing = whatBackendLacks(backend)) {
+            finding.facts["missing"] = missing->piece;
+            finding.facts["package"] = missing->package;
+        }
+    }
+    return finding;
+}
+
 Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
                            const std::vector<std::string>& tried, const std::string& trialBackend,
                            const TakenFormat& taken, double trialFps) {

@@ -15,6 +15,16 @@
 Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
                    int deviceIndex);
 
+// A piece a built-in back end needs to read cameras, and the package that has it.
+struct MissingPiece {
+    std::string piece;    // "v4l2src"
+    std::string package;  // "gstreamer1.0-plugins-good"
+};
+
+// What the built-in back end `backend` lacks here to read cameras; none where the platform
+// cannot tell.
+std::optional<MissingPiece> whatBackendLacks(const std::string& backend);
+
 // "default.backend" from what reading camera `deviceIndex` without a back end named gave,
 // beside what the trial read through `trialBackend`; "default.not-opened" when no back end
 // opened it, `tried` naming those OpenCV has. `origin` says whose OpenCV it is ("debian").

@@ -1,4 +1,4 @@
-// Why OpenCV went past a camera back end on Linux: GStreamer reads cameras with its element
+// What a back end OpenCV went past lacks on Linux: GStreamer reads cameras with its element
 // v4l2src, which lies in a package of its own.
 #include <gst/gst.h>
 
@@ -17,16 +17,9 @@ bool hasElement(const char* name) {
 
 }  // namespace
 
-Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
-                   int deviceIndex) {
-    Finding finding{"default.passed-over"};
-    finding.facts["backend"] = backend;
-    finding.facts["builtIn"] = builtIn;
-    finding.facts["chosen"] = chosen;
-    finding.facts["device"] = deviceIndex;
-    if (builtIn && backend == "GSTREAMER" && !hasElement("v4l2src")) {
-        finding.facts["missing"] = "v4l2src";
-        finding.facts["package"] = "gstreamer1.0-plugins-good";
+std::optional<MissingPiece> whatBackendLacks(const std::string& backend) {
+    if (backend == "GSTREAMER" && !hasElement("v4l2src")) {
+        return MissingPiece{"v4l2src", "gstreamer1.0-plugins-good"};
     }
-    return finding;
+    return std::nullopt;
 }
