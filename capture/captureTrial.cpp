@@ -125,15 +125,19 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies, Tr
             // The driver's time of the frame, where the back end tells it (V4L2: the buffer's
             // time on the monotonic clock, which the steady clock is).
             const double timestamp = capture.get(cv::CAP_PROP_POS_MSEC);
+            // Without a window nothing is shown, and no time goes to showing: the clock would
+            // only catch the process being put aside for a moment.
+            double showingMs = 0;
             if (showPreview) {
+                const Clock::time_point showing = Clock::now();
                 cv::imshow(windowName, frame);
                 cv::waitKey(waitAfterFrameMs);
+                showingMs = millisecondsBetween(showing, Clock::now());
             }
-            const Clock::time_point shown = Clock::now();
-            tallies.timing.frames.push_back(
-                {sinceEpochMs(arrived), millisecondsBetween(start, arrived),
-                 millisecondsBetween(arrived, decoded), millisecondsBetween(decoded, shown),
-                 timestamp, sinceEpochMs(decoded) - timestamp});
+            tallies.timing.frames.push_back({sinceEpochMs(arrived),
+                                             millisecondsBetween(start, arrived),
+                                             millisecondsBetween(arrived, decoded), showingMs,
+                                             timestamp, sinceEpochMs(decoded) - timestamp});
             tallyFrame(tallies.picture, frame);
             ++frameCount;
             // The next read goes into the buffer before; a failed one leaves this one whole.

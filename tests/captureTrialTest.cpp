@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "capture/captureTrial.h"
 #include "capture/modeRead.h"
@@ -281,6 +282,26 @@ TEST(TrialTiming, TheDriversTimestampsTellHowOldTheFramesAre) {
     ASSERT_EQ(outcome.findings.size(), 2u);
     EXPECT_EQ(outcome.findings[1].id, "timing.age");
     EXPECT_EQ(outcome.findings[1].facts["periodMs"], 1.0);
+}
+
+TEST(TrialTiming, WithoutAWindowNoTimeGoesToShowing) {
+    // Asking the driver's time of a frame is slow here, as a busy machine can make any step;
+    // with nothing shown, the slow loop must not be put down to the preview.
+    auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+    camera->timestamp = [](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return -1.0;
+    };
+    camera->fps = 1000;
+    std::ostringstream out;
+    std::ostringstream err;
+    const TrialOutcome outcome =
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err);
+    EXPECT_EQ(out.str(), opened + headless + compatible);
+    ASSERT_EQ(outcome.findings.size(), 2u);
+    ASSERT_EQ(outcome.findings[1].id, "timing.pace");
+    EXPECT_EQ(outcome.findings[1].facts["showMs"], 0.0);
+    EXPECT_NE(outcome.findings[1].facts["cause"], "preview");
 }
 
 TEST(TrialDecoder, ComplaintsAboutDamagedFramesAreCountedNotShown) {
