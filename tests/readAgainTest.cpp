@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -212,8 +213,8 @@ TEST(BetterModes, AnErrorOpeningTheCameraAgainIsSaidWithTheMode) {
     Findings told;
     readAgain(trialOf(60, webcamOffers), failing, {cv::CAP_V4L2},
               [&](Finding f) { told.push_back(f); });
-    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried", "modes.tried",
-                                                     "modes.tried"}));
+    ASSERT_EQ(idsOf(told),
+              (std::vector<std::string>{"waiting", "modes.tried", "modes.tried", "modes.tried"}));
     EXPECT_EQ(told[1].facts["outcome"], "not-opened");
     EXPECT_THAT(sentenceOf(told[1]), testing::HasSubstr("could not open the camera again (OpenCV "
                                                         "raised: "));
@@ -258,12 +259,16 @@ TEST(ModeSearch, AfterATrialThatReadNothingItStopsAtTheFirstModeThatDelivers) {
 
 TEST(ModeSearch, AReadThatDoesNotEndInTimeEndsTheReads) {
     Cameras cameras;
-    cameras.make = [](int api) {
-        return camera(api, [](int n) {
+    // Shared with the late read's thread, which may outlive a failing test.
+    auto releasedLate = std::make_shared<std::promise<void>>();
+    cameras.make = [releasedLate](int api) {
+        auto slow = camera(api, [](int n) {
             if (n > 1) return Read::Empty;
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             return Read::Frame;
         });
+        slow->onRelease = [releasedLate] { releasedLate->set_value(); };
+        return slow;
     };
     ReadLimits limits;
     limits.mode = std::chrono::milliseconds(50);
@@ -275,9 +280,9 @@ TEST(ModeSearch, AReadThatDoesNotEndInTimeEndsTheReads) {
     EXPECT_EQ(told[1].facts["outcome"], "unfinished");
     EXPECT_DOUBLE_EQ(told[0].facts["seconds"].get<double>(), 0.1);
     // The late read ends on its own, and lets go of its camera.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_EQ(releasedLate->get_future().wait_for(std::chrono::seconds(30)),
+              std::future_status::ready);
     ASSERT_EQ(cameras.opened.size(), 1u);
-    EXPECT_TRUE(cameras.opened[0]->released);
 }
 
 }  // namespace
