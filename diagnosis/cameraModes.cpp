@@ -3,13 +3,12 @@
 
 #include <algorithm>
 
+#include "diagnosis/frameTiming.h"
+
 namespace {
 
 // Rates within 5 % are the same rate (29.97 and 30 fps, a rate read against the one set).
 constexpr double sameRate = 1.05;
-// A mode whose frames come slower than this share of the rate asked did not deliver it (the
-// trial judges its own pace by the same share).
-constexpr double slowShare = 0.85;
 constexpr std::size_t mostModes = 3;
 
 // One size of one format, with its best rate.
@@ -95,22 +94,20 @@ std::vector<CameraMode> chooseBetterModes(const std::vector<FormatOffer>& offers
     if (auto largest = best(candidates, taken, larger, moreArea)) {
         addUnlessThere(modes, modeOf(*largest, taken));
     }
-    if (taken.fps > 0) {
-        const auto keepsRate = [&](const Candidate& c) {
-            return larger(c) && c.at.fps * sameRate >= taken.fps;
-        };
-        if (auto keeping = best(candidates, taken, keepsRate, moreArea)) {
-            addUnlessThere(modes, modeOf(*keeping, taken));
-        }
+    // Without the rate taken, no mode can be said to keep it or to beat it.
+    if (taken.fps <= 0) return modes;
+    const auto keepsRate = [&](const Candidate& c) {
+        return larger(c) && c.at.fps * sameRate >= taken.fps;
+    };
+    if (auto keeping = best(candidates, taken, keepsRate, moreArea)) {
+        addUnlessThere(modes, modeOf(*keeping, taken));
     }
     const auto faster = [&](const Candidate& c) {
         return c.at.size == taken.size && c.at.fps > taken.fps * sameRate;
     };
     const auto quicker = [](const Candidate& a, const Candidate& b) { return a.at.fps > b.at.fps; };
-    if (taken.fps > 0) {
-        if (auto fastest = best(candidates, taken, faster, quicker)) {
-            addUnlessThere(modes, modeOf(*fastest, taken));
-        }
+    if (auto fastest = best(candidates, taken, faster, quicker)) {
+        addUnlessThere(modes, modeOf(*fastest, taken));
     }
     return modes;
 }
@@ -151,7 +148,7 @@ Finding modeTried(const CameraMode& asked, const ModeRead& read, const TakenForm
         outcome = read.size == taken.size ? "size-kept" : "other-size";
     } else if (read.black) {
         outcome = "black";
-    } else if (asked.fps > 0 && read.fps > 0 && read.fps < asked.fps * slowShare) {
+    } else if (asked.fps > 0 && read.fps > 0 && !keepsUp(read.fps, asked.fps)) {
         outcome = "slow";
     }
     finding.facts["outcome"] = outcome;

@@ -1,6 +1,8 @@
 // Turns what OpenCV's default back end gave into findings.
 #include "diagnosis/defaultBackend.h"
 
+#include "diagnosis/frameTiming.h"
+
 Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
                    int deviceIndex) {
     Finding finding{"default.passed-over"};
@@ -45,7 +47,7 @@ Finding defaultBackendRead(int deviceIndex, const std::string& origin, const Mod
     // tool read.
     const bool sameSize = read.frames > 0 && read.size == taken.size;
     const bool samePace = trialFps <= 0 || read.fps <= 0 ||
-                          (read.fps > trialFps * 0.85 && read.fps < trialFps / 0.85);
+                          (keepsUp(read.fps, trialFps) && keepsUp(trialFps, read.fps));
     finding.facts["sameAsTrial"] = read.backend == trialBackend || (sameSize && samePace);
     return finding;
 }

@@ -10,8 +10,8 @@ namespace {
 
 // Fewer frames than this tell nothing about a pace.
 constexpr std::size_t fewestFrames = 10;
-// A loop within 15 % of the camera's rate keeps up: the first frames come as the stream starts.
-constexpr double keepsUp = 0.85;
+// The share of a rate that frames must come at to keep up with it.
+constexpr double keptShare = 0.85;
 // An interval this much longer than the period has lost a frame (a lost frame makes it twice
 // as long; the driver's timestamps jitter by a quarter of a period under load).
 constexpr double gapFactor = 1.7;
@@ -94,7 +94,7 @@ std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double 
     if (span <= 0) return std::nullopt;
     const double fps = 1000.0 * static_cast<double>(frames.size() - 1) / span;
     const double cameraFps = setFps > 0 ? setFps : driverFps;
-    if (cameraFps <= 0 || fps >= keepsUp * cameraFps) return std::nullopt;
+    if (cameraFps <= 0 || keepsUp(fps, cameraFps)) return std::nullopt;
     Finding pace{"timing.pace"};
     pace.facts["fps"] = fps;
     pace.facts["setFps"] = setFps > 0 ? setFps : 0.0;
@@ -148,6 +148,8 @@ std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double p
 }
 
 }  // namespace
+
+bool keepsUp(double fps, double rate) { return fps >= keptShare * rate; }
 
 Findings judgeTiming(const TimingTally& tally, double setFps) {
     const std::vector<FrameTiming>& frames = tally.frames;

@@ -21,6 +21,10 @@ struct TimingTally {
     std::vector<FrameTiming> frames;
 };
 
+// Whether frames that came at `fps` keep up with `rate`: within 15 % below it, as the first
+// frames come while the stream starts.
+bool keepsUp(double fps, double rate);
+
 // What was wrong with the pace ("timing.pace": the frames came clearly slower than the camera
 // was set to, and where the time went), the gaps in the driver's timestamps ("timing.gaps"),
 // and frames that waited in the back end's queue ("timing.age"); none when nothing was.
