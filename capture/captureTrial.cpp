@@ -12,7 +12,7 @@
 #include <string>
 
 #include "capture/cameraPlatform.h"
-#include "capture/errorDiversion.h"
+#include "capture/decoderWatch.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
@@ -107,16 +107,13 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies, Tr
     std::optional<Finding> ending;
     tallies.timing.frames.reserve(trialLength);
     DivertedErrors diverted = divertStandardError();
-    const auto sortWritten = [&](const std::string& lines) {
-        if (!lines.empty()) passThrough(diverted, tallyDecoderOutput(tallies.decoder, lines));
-    };
     while (frameCount < trialLength) {
         const Clock::time_point start = Clock::now();
         try {
             const bool grabbed = capture.grab();
             const Clock::time_point arrived = Clock::now();
             const bool retrieved = grabbed && capture.retrieve(frame);
-            sortWritten(takeDivertedLines(diverted));
+            sortDivertedLines(diverted, tallies.decoder);
             if (!retrieved || frame.rows <= 0 || frame.cols <= 0) {
                 ending = failedRead(frameCount, Clock::now() - start);
                 break;
@@ -153,7 +150,7 @@ int readFrames(cv::VideoCapture& capture, bool showPreview, Tallies& tallies, Tr
             break;
         }
     }
-    sortWritten(restoreStandardError(diverted));
+    endDiversion(diverted, tallies.decoder);
     if (ending) tell(outcome, err, *ending);
     return frameCount;
 }

@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <exception>
-#include <utility>
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
+#include <utility>
 
-#include "capture/errorDiversion.h"
+#include "capture/decoderWatch.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/pictureCheck.h"
@@ -93,13 +93,10 @@ ModeRead readBurst(cv::VideoCapture& capture) {
     // As in the trial, the decoder's complaints about damaged frames are counted, not shown.
     DecoderTally decoder;
     DivertedErrors diverted = divertStandardError();
-    const auto sortWritten = [&](const std::string& lines) {
-        if (!lines.empty()) passThrough(diverted, tallyDecoderOutput(decoder, lines));
-    };
     try {
         while (!enough(read.frames, secondsBetween(first, last), secondsBetween(start, last))) {
             const bool delivered = capture.grab() && capture.retrieve(frame);
-            sortWritten(takeDivertedLines(diverted));
+            sortDivertedLines(diverted, decoder);
             if (!delivered || frame.rows <= 0 || frame.cols <= 0) break;
             last = Clock::now();
             if (read.frames == 0) first = last;
@@ -110,7 +107,7 @@ ModeRead readBurst(cv::VideoCapture& capture) {
         // A failing read ends the burst as an empty frame does; what was read stands.
         read.error = error.what();
     }
-    sortWritten(restoreStandardError(diverted));
+    endDiversion(diverted, decoder);
     read.damagedFrames = decoder.damagedFrames;
     read.seconds = secondsBetween(start, Clock::now());
     read.size = picture.size;
