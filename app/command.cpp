@@ -9,7 +9,7 @@
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 namespace {
 

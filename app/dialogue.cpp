@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 namespace {
 

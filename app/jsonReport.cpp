@@ -7,7 +7,7 @@
 #include "app/version.h"
 #include "capture/cameraPlatform.h"
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 namespace {
 

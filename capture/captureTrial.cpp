@@ -18,7 +18,7 @@
 #include "diagnosis/frameTiming.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 namespace {
 

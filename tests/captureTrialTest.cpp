@@ -18,7 +18,7 @@
 
 #include "capture/captureTrial.h"
 #include "capture/modeRead.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/scriptedCamera.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
 #include "diagnosis/cameraFormats.h"
-#include "diagnosis/libcameraAttempt.h"
+#include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/pictureCheck.h"
 #include "tests/scriptedCamera.h"
 #include "tests/temporaryRoot.h"

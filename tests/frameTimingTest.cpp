@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diagnosis/frameTiming.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 inline std::vector<std::string> sentenceLines(const Findings& findings) {
     std::vector<std::string> lines;

@@ -1,6 +1,6 @@
 // Enumerates a DirectShow camera's stream capabilities, reached through the same device walk
 // that numbers the cameras.
-#include "diagnosis/cameraFormatsDshow.h"
+#include "diagnosis/dshow/cameraFormats.h"
 
 #include <dvdmedia.h>  // VIDEOINFOHEADER2
 

@@ -1,5 +1,5 @@
 // Tries a DirectShow camera as a capture program would, and says which step failed and why.
-#include "diagnosis/openFailureDshow.h"
+#include "diagnosis/dshow/openFailure.h"
 
 #include <errors.h>
 

@@ -1,5 +1,5 @@
 // Enumerates a V4L2 node's formats, frame sizes and frame intervals.
-#include "diagnosis/cameraFormatsV4l2.h"
+#include "diagnosis/v4l2/cameraFormats.h"
 
 #include <fcntl.h>
 #include <linux/videodev2.h>

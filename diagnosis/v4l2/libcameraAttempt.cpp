@@ -1,5 +1,5 @@
 // Runs the libcamera helper with a deadline and turns its report into findings.
-#include "diagnosis/libcameraAttempt.h"
+#include "diagnosis/v4l2/libcameraAttempt.h"
 
 #include <fcntl.h>
 #include <poll.h>

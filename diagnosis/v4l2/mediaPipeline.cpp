@@ -1,5 +1,5 @@
 // Says why a capture node of a media-controller pipeline gives OpenCV no frames.
-#include "diagnosis/mediaPipelineV4l2.h"
+#include "diagnosis/v4l2/mediaPipeline.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "diagnosis/finding.h"
-#include "diagnosis/nodeProbeV4l2.h"
+#include "diagnosis/v4l2/nodeProbe.h"
 
 // Asks a media device node who it is; false when it cannot be asked.
 using MediaProbe = std::function<bool(const std::filesystem::path& node, media_device_info* info)>;

@@ -1,5 +1,5 @@
 // Opens and asks a V4L2 node the way OpenCV's V4L2 back end does.
-#include "diagnosis/nodeProbeV4l2.h"
+#include "diagnosis/v4l2/nodeProbe.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Finds out why a V4L2 node would not open as a camera.
-#include "diagnosis/openFailureV4l2.h"
+#include "diagnosis/v4l2/openFailure.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "diagnosis/finding.h"
-#include "diagnosis/nodeProbeV4l2.h"
+#include "diagnosis/v4l2/nodeProbe.h"
 
 // Why /dev/video`index` under `root` could not be opened ("open.gone", "open.no-permission",
 // "open.in-use", "open.not-capture-node", "open.not-v4l2", "open.failed"); none when the node

@@ -1,7 +1,7 @@
 // Tells a v4l2loopback node by its driver and bus, and whether a program feeds it.
-#include "diagnosis/virtualCameraV4l2.h"
+#include "diagnosis/v4l2/virtualCamera.h"
 
-#include "diagnosis/nodeProbeV4l2.h"
+#include "diagnosis/v4l2/nodeProbe.h"
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,11 @@
 #include <optional>
 
 #include "devices/v4l2Devices.h"
-#include "diagnosis/libcameraAttempt.h"
-#include "diagnosis/mediaPipelineV4l2.h"
+#include "diagnosis/v4l2/libcameraAttempt.h"
+#include "diagnosis/v4l2/mediaPipeline.h"
 #include "diagnosis/openFailure.h"
-#include "diagnosis/openFailureV4l2.h"
-#include "diagnosis/virtualCameraV4l2.h"
+#include "diagnosis/v4l2/openFailure.h"
+#include "diagnosis/v4l2/virtualCamera.h"
 
 void whyNotOpened(int deviceIndex, const Tell& tell) {
     if (std::optional<Finding> unfed = explainUnfedCamera("/", deviceIndex, queryNode)) {

@@ -1,10 +1,10 @@
 // The sentences of what a program gets: OpenCV's default back end, the modes read, and the
 // lines said before a step that may take a while.
-#include "diagnosis/programSentences.h"
+#include "diagnosis/words/programSentences.h"
 
 #include <cmath>
 
-#include "diagnosis/sentenceWords.h"
+#include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
 

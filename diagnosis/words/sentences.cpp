@@ -1,12 +1,12 @@
 // Makes the sentence of each finding, from its figures alone.
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 
 #include <map>
 #include <ostream>
 
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/programSentences.h"
-#include "diagnosis/sentenceWords.h"
+#include "diagnosis/words/programSentences.h"
+#include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/cameraFormatsDshow.h"
+#include "diagnosis/dshow/cameraFormats.h"
 #include "tests/fakeCom.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "diagnosis/openFailureDshow.h"
+#include "diagnosis/dshow/openFailure.h"
 #include "tests/fakeCom.h"
 #include "tests/sentenceLines.h"
 

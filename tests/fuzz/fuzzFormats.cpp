@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/cameraFormatsV4l2.h"
+#include "diagnosis/v4l2/cameraFormats.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 namespace {

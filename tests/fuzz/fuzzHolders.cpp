@@ -10,8 +10,8 @@
 #include <string>
 
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/openFailureV4l2.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/v4l2/openFailure.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/libcameraAttempt.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/v4l2/libcameraAttempt.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

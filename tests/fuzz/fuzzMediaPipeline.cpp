@@ -8,8 +8,8 @@
 #include <string>
 
 #include "diagnosis/diagnostic.h"
-#include "diagnosis/mediaPipelineV4l2.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/v4l2/mediaPipeline.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "diagnosis/frameTiming.h"
-#include "diagnosis/sentences.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

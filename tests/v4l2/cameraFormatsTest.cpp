@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "diagnosis/cameraFormatsV4l2.h"
+#include "diagnosis/v4l2/cameraFormats.h"
 
 namespace {
 

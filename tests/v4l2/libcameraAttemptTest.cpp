@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/libcameraAttempt.h"
+#include "diagnosis/v4l2/libcameraAttempt.h"
 #include "tests/sentenceLines.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "diagnosis/mediaPipelineV4l2.h"
+#include "diagnosis/v4l2/mediaPipeline.h"
 #include "tests/sentenceLines.h"
 #include "tests/temporaryRoot.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "diagnosis/openFailureV4l2.h"
+#include "diagnosis/v4l2/openFailure.h"
 #include "tests/sentenceLines.h"
 #include "tests/temporaryRoot.h"
 

@@ -10,7 +10,7 @@
 
 #include "capture/errorDiversion.h"
 #include "diagnosis/decoderMessages.h"
-#include "diagnosis/virtualCameraV4l2.h"
+#include "diagnosis/v4l2/virtualCamera.h"
 #include "tests/sentenceLines.h"
 
 namespace fs = std::filesystem;
