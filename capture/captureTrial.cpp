@@ -272,6 +272,9 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         released = releaseCamera(capture);
         if (!released) tell(outcome, err, Finding{"trial.device-held"});
     });
+    // The verdict comes as soon as the device is let go; what the tool asks and reads after
+    // it goes to `err`, and the invitation to leave waits for it.
+    writeVerdict(out, outcome.compatible);
 
     // The camera is asked again only once OpenCV has let go of it.
     const std::size_t toldBeforeWhy = outcome.findings.size();
@@ -304,7 +307,6 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         trial.offers = outcome.offers;
         tellWhy(outcome, err, [&](const Tell& told) { ask.readAgain(trial, told); });
     }
-    writeVerdict(out, outcome.compatible);
     if (options.invitesEnter) out << "Press Enter to exit." << std::endl;
     return outcome;
 }

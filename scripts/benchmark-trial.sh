@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the capture trial against the virtual camera in a VM: for each tool given, one VM
 # in which the tool runs RUNS times on vivid's webcam (headless, then with the preview on
-# Xvfb), and prints what each run read (the frames, their time and rate), how long the whole
-# run took (the reads after the trial included) and its peak memory.
+# Xvfb), and prints what each run read (the frames, their time and rate), when the verdict
+# came after "Attempting to read image data..." (the trial's start; with the preview, the
+# window's creation too), how long the whole run took (the reads after the trial included)
+# and its peak memory.
 # Compare two builds by giving both: the figures come from the same kind of VM.
 # Usage: scripts/benchmark-trial.sh TOOL [TOOL...]   (RUNS=3 by default; root, as the VM needs)
 set -euo pipefail
@@ -19,11 +21,16 @@ for tool in "$@"; do
     for display in headless preview; do
         options=()
         [ "$display" = preview ] && options=(--xvfb)
-        # The tool's own lines go to stderr; /usr/bin/time adds its peak memory there.
+        # The tool's own lines go to stderr; /usr/bin/time adds its peak memory there. Its
+        # standard output is stamped as it comes, by one process started before the tool.
         "$vcam" --quiet --cwd / "${options[@]}" -- sh -c "
             for run in \$(seq $runs); do
-                /usr/bin/time -f 'whole run %e s, peak memory %M KiB' $stage/tool < $stage/answers >/dev/null
-            done" 2>&1 | grep -E '^(webcam-check: read [0-9]|whole run)' | sed "s/^/$display: /"
+                /usr/bin/time -f 'whole run %e s, peak memory %M KiB' $stage/tool < $stage/answers |
+                    perl -MTime::HiRes=time -ne '
+                        \$start = time if /^Attempting to read image data/;
+                        printf STDERR qq(verdict %.2f s after the trial started\\n), time - \$start
+                            if /^Your webcam (is|can)/;'
+            done" 2>&1 | grep -E '^(webcam-check: read [0-9]|verdict|whole run)' | sed "s/^/$display: /"
     done
     cp /dev/null "$stage/tool"
 done

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/captureTrial.h"
 #include "capture/modeRead.h"
@@ -204,6 +205,45 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
                 "30 frames") "webcam-check: the camera offers YUYV \\(YUYV "
                              "4:2:2\\): 64x48 to 128x96, up to 5 fps at "
                              "128x96, 30 fps at 64x48\n"));
+}
+
+// Whatever the tool asks and reads once the device is let go comes after the verdict, and the
+// invitation to leave after all of it.
+TEST(TrialVerdict, ComesBeforeTheQuestionsAfterTheTrialAndTheInvitationAfterThem) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const struct {
+        std::function<Read(int)> script;
+        std::string verdict;
+    } cases[] = {{[](int) { return Read::Frame; }, compatible},
+                 {failingAt(31, Read::Empty), notReadable},
+                 {failingAt(1, Read::Empty), notReadable}};
+    for (const auto& c : cases) {
+        auto camera = std::make_shared<ScriptedCamera>(c.script);
+        std::ostringstream out;
+        std::ostringstream err;
+        const std::string verdictOnly = c.verdict.substr(0, c.verdict.find("Press Enter"));
+        const std::string before = opened + headless + verdictOnly;
+        std::vector<std::string> outputWhenAsked;
+        const auto record = [&] { outputWhenAsked.push_back(out.str()); };
+        CameraQuestions ask;
+        ask.whyNoFrame = [&](const Tell&) { record(); };
+        ask.whyStopped = [&](int) {
+            record();
+            return Findings{};
+        };
+        ask.offers = [&](cv::Size) {
+            record();
+            return std::vector<FormatOffer>{};
+        };
+        ask.readAgain = [&](const TrialRead&, const Tell& tell) {
+            record();
+            tell(Finding{"trial.device-held"});
+        };
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
+        EXPECT_GE(outputWhenAsked.size(), 2u);
+        for (const std::string& output : outputWhenAsked) EXPECT_EQ(output, before);
+        EXPECT_EQ(out.str(), before + "Press Enter to exit.\n");
+    }
 }
 
 TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {

@@ -15,6 +15,8 @@ add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon
                  camera-in-use media-controller libcamera)
 # The same tool run from a script: options, exit statuses, the JSON report and the snapshot.
 add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
+# The verdict before what the tool reads after the trial, in one stream as written.
+add_vm_scenarios(verdict-first)
 # Where the time went: a camera that loses half its frames.
 add_vm_scenarios(dropped-frames)
 # What a program gets that names no back end: GStreamer, or without its camera element V4L2.

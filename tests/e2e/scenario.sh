@@ -7,6 +7,9 @@
 # which the guest sees at the same path); NAME.status the exit status expected (default 0).
 # Where NAME.json is, standard output must be one JSON document valid against the report's
 # schema, of which each line of NAME.json is a Python expression (on `report`) that holds.
+# Where NAME.order is, standard error joins standard output in one stream, in the order the
+# tool wrote them; each line of NAME.order is an extended regular expression that a line
+# after the one matched by the line before must match, and the last must match the last line.
 # Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in, NAME.out, NAME.err lie beside this script)
 # A Windows tool (TOOL ends in .exe) runs under wine, in the prefix named by
 # WEBCAM_CHECK_WINEPREFIX; its lines are compared without their carriage returns.
@@ -85,6 +88,7 @@ if [ -f "$here/$name.args" ]; then
 fi
 # A user outside the group video, as a distribution sets the camera up.
 [ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}")
+[ ! -f "$here/$name.order" ] || command=(sh -c 'exec "$@" 2>&1' sh "${command[@]}")
 case $tool in
     *.exe)
         prefix=${WEBCAM_CHECK_WINEPREFIX:?the wine prefix for the VM}
@@ -123,6 +127,17 @@ for expression in open(sys.argv[2]).read().splitlines():
     if expression.strip() and not eval(expression, {"report": report}):
         sys.exit(f"FAIL: the report does not hold: {expression}")
 CHECK
+fi
+if [ -f "$here/$name.order" ]; then
+    echo "--- standard output and standard error, as written"
+    cat "$out/stdout.lf"
+    awk 'NR == FNR { patterns[++n] = $0; next }
+         k < n && $0 ~ patterns[k + 1] { k++ }
+         { last = $0 }
+         END {
+             if (k < n) { print "FAIL: no line in order matches: " patterns[k + 1]; exit 1 }
+             if (last !~ patterns[n]) { print "FAIL: the last line is not: " patterns[n]; exit 1 }
+         }' "$here/$name.order" "$out/stdout.lf" || exit 1
 fi
 if [ -f "$here/$name.err" ]; then
     while IFS= read -r pattern; do
