@@ -18,16 +18,11 @@ int badUsage(std::ostream& err, const std::string& why) {
     return BadUsage;
 }
 
-std::string listRange(const DeviceList& devices) {
-    if (devices.empty()) return "no devices were found";
-    if (devices.size() == 1) return "the only device is 0";
-    return "the devices are 0 to " + std::to_string(devices.size() - 1);
-}
-
 }  // namespace
 
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
-               const std::function<DeviceList()>& discover, const TrialRunner& trial) {
+               const std::function<DeviceList()>& discover, const TrialRunner& trial,
+               const WhyNoCamera& whyNone) {
     switch (arguments.command) {
         case Command::BadUsage:
             return badUsage(err, arguments.error);
@@ -40,27 +35,36 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         default:
             break;
     }
+    Findings listing;
+    const DeviceList devices = discoverDevices(discover, err, &listing, whyNone);
+    Facts report = deviceReport(devices, listing);
+    // With --json every end from here on writes the report, bad usage in its "error".
+    const auto ending = [&](int status) {
+        if (arguments.json) out << jsonText(report) << std::flush;
+        return status;
+    };
+    const auto usageError = [&](const std::string& why) {
+        report["error"] = why;
+        return ending(badUsage(err, why));
+    };
+    if (arguments.command == Command::List) {
+        if (!arguments.json) writeDeviceLines(out, devices);
+        return ending(0);
+    }
     if (!arguments.snapshot.empty()) {
         if (const std::optional<std::string> problem = snapshotPathProblem(arguments.snapshot)) {
-            return badUsage(err, *problem);
+            return usageError(*problem);
         }
     }
-
-    Findings unlisted;
-    const DeviceList devices = discoverDevices(discover, err, &unlisted);
-    Facts report = deviceReport(devices, unlisted);
-    if (arguments.command == Command::List) {
-        if (arguments.json) {
-            out << jsonText(report) << std::flush;
-        } else {
-            writeDeviceLines(out, devices);
-        }
-        return 0;
-    }
-
     if (arguments.device >= static_cast<long long>(devices.size())) {
-        return badUsage(
-            err, "device " + arguments.deviceText + " is not in the list: " + listRange(devices));
+        Finding notListed{"devices.not-in-list"};
+        notListed.facts["device"] = arguments.deviceText;
+        notListed.facts["devices"] = devices.size();
+        // With no device at all, nothing the user typed was wrong: no camera could be opened.
+        if (!devices.empty()) return usageError(sentenceOf(notListed));
+        writeFinding(err, notListed);
+        report["findings"].push_back(findingReport(notListed));
+        return ending(NotCompatible);
     }
     // With --json, standard output holds the document alone.
     std::ostringstream unused;
@@ -76,9 +80,6 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         if (snapshot.id != "snapshot.written" && status == Compatible) status = NoSnapshot;
         outcome.findings.push_back(std::move(snapshot));
     }
-    if (arguments.json) {
-        addTrialReport(report, arguments.device, outcome);
-        out << jsonText(report) << std::flush;
-    }
-    return status;
+    addTrialReport(report, arguments.device, outcome);
+    return ending(status);
 }

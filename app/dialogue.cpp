@@ -53,17 +53,25 @@ std::optional<int> selectDevice(std::istream& in, std::ostream& out, int count) 
 }  // namespace
 
 DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ostream& err,
-                           Findings* findings) {
+                           Findings* findings, const WhyNoCamera& whyNone) {
+    const auto keep = [&](const Finding& finding) {
+        writeFinding(err, finding);
+        if (findings != nullptr) findings->push_back(finding);
+    };
+    DeviceList devices;
     try {
-        return discover();
+        devices = discover();
     } catch (const std::exception& error) {
         // Nothing could be listed; the tool goes on as with no devices.
         Finding unlisted{"devices.not-listed"};
         unlisted.facts["error"] = error.what();
-        writeFinding(err, unlisted);
-        if (findings != nullptr) findings->push_back(unlisted);
+        keep(unlisted);
         return {};
     }
+    if (whyNone) {
+        for (const Finding& finding : whyNone(devices)) keep(finding);
+    }
+    return devices;
 }
 
 void writeDeviceLines(std::ostream& out, const DeviceList& devices) {
@@ -81,8 +89,8 @@ std::optional<int> parseDeviceNumber(const std::string& line) {
 }
 
 int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceList()>& discover,
-                const std::function<void(int)>& trial) {
-    const DeviceList devices = discoverDevices(discover, std::cerr);
+                const std::function<void(int)>& trial, const WhyNoCamera& whyNone) {
+    const DeviceList devices = discoverDevices(discover, std::cerr, nullptr, whyNone);
     const int count = static_cast<int>(devices.size());
     if (count == 0) {
         out << "No compatible devices were found. Press Enter to exit." << std::endl;

@@ -9,19 +9,24 @@
 #include "devices/DeviceList.h"
 #include "diagnosis/finding.h"
 
+// Why the devices listed hold no camera; empty when one is a camera.
+using WhyNoCamera = std::function<Findings(const DeviceList&)>;
+
 // Runs the whole dialogue on `in` and `out`; `discover` lists the devices and `trial`
-// tests the one chosen. Returns the exit status, which is always 0.
+// tests the one chosen; `whyNone`, when given, says on standard error why no camera is there.
+// Returns the exit status, which is always 0.
 int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceList()>& discover,
-                const std::function<void(int)>& trial);
+                const std::function<void(int)>& trial, const WhyNoCamera& whyNone = {});
 
 // The typed number: optional blanks, an optional sign, decimal digits, anything after.
 // Empty when there are no digits or the value does not fit in 32 bits.
 std::optional<int> parseDeviceNumber(const std::string& line);
 
 // The devices `discover` finds; none when it fails, which is told on `err` and kept in
-// `findings` when given.
+// `findings` when given. When the list holds no camera, what `whyNone` finds of the cause is
+// told and kept the same way.
 DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ostream& err,
-                           Findings* findings = nullptr);
+                           Findings* findings = nullptr, const WhyNoCamera& whyNone = {});
 
 // One line a device, as the listing has them: "0 - Integrated Camera".
 void writeDeviceLines(std::ostream& out, const DeviceList& devices);

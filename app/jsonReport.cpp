@@ -14,14 +14,6 @@ namespace {
 // Version of the document's layout; a reader checks it before it reads anything else.
 constexpr int reportFormat = 1;
 
-Facts findingReport(const Finding& finding) {
-    Facts entry = Facts::object();
-    entry["id"] = finding.id;
-    entry["sentence"] = sentenceOf(finding);
-    entry["facts"] = finding.facts;
-    return entry;
-}
-
 Facts findingsReport(const Findings& findings) {
     Facts entries = Facts::array();
     for (const Finding& finding : findings) entries.push_back(findingReport(finding));
@@ -49,6 +41,14 @@ void makePrintable(Facts& value) {
 }
 
 }  // namespace
+
+Facts findingReport(const Finding& finding) {
+    Facts entry = Facts::object();
+    entry["id"] = finding.id;
+    entry["sentence"] = sentenceOf(finding);
+    entry["facts"] = finding.facts;
+    return entry;
+}
 
 Facts deviceReport(const DeviceList& devices, const Findings& findings) {
     Facts report = Facts::object();

@@ -14,5 +14,8 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings);
 // identifier, its sentence and its figures.
 void addTrialReport(Facts& report, int device, const TrialOutcome& outcome);
 
+// One finding as the report holds it: its identifier, its sentence and its figures.
+Facts findingReport(const Finding& finding);
+
 // The document as text: outside text made printable, invalid UTF-8 replaced, one line end.
 std::string jsonText(const Facts& report);

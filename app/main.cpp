@@ -12,6 +12,7 @@
 #include "capture/captureTrial.h"
 #include "capture/deadline.h"
 #include "devices/DeviceList.h"
+#include "diagnosis/noCamera.h"
 
 int main(int argc, char** argv) {
     // OpenCV warns of the failures that the tool explains itself, above its lines; a user
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
     if (arguments.command == Command::Dialogue) {
         return leaveProcess(runDialogue(std::cin, std::cout, listVideoDevices, [](int deviceIndex) {
             runCaptureTrial(deviceIndex, TrialOptions{}, std::cout, std::cerr);
-        }));
+        }, whyNoCamera));
     }
     return leaveProcess(
-        runCommand(arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial));
+        runCommand(arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial, whyNoCamera));
 }

@@ -44,20 +44,6 @@ int highestNodeIndex(const fs::path& devDir) {
     return highest;
 }
 
-// The content of a sysfs attribute without its trailing line end; empty when it cannot be read.
-std::optional<std::string> readAttribute(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, got);
-    ::close(fd);
-    if (got < 0) return std::nullopt;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 std::string deviceEntry(const fs::path& root, int position, const NodeQuery& query) {
     const std::string nodeName = "video" + std::to_string(position);
     const fs::path node = root / "dev" / nodeName;
@@ -73,6 +59,22 @@ std::string deviceEntry(const fs::path& root, int position, const NodeQuery& que
 }
 
 }  // namespace
+
+std::optional<std::string> readAttribute(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    // Kernel attributes are short; a file that goes on is cut rather than read to its end.
+    while (text.size() < 65536 && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, got);
+    }
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
 
 int askNode(int fd, unsigned long request, void* argument) {
     int result = 0;
@@ -97,6 +99,17 @@ __u32 nodeCapabilities(const v4l2_capability& caps) {
 
 bool capturesVideo(const v4l2_capability& caps) {
     return (nodeCapabilities(caps) & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
+const char* nodeKind(const v4l2_capability& caps) {
+    const __u32 kind = nodeCapabilities(caps);
+    if (kind & V4L2_CAP_META_CAPTURE) return "metadata-capture";
+    if (kind & V4L2_CAP_META_OUTPUT) return "metadata-output";
+    if (kind & (V4L2_CAP_VIDEO_M2M | V4L2_CAP_VIDEO_M2M_MPLANE)) return "memory-to-memory";
+    if (kind & (V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_VIDEO_OUTPUT_MPLANE)) return "video-output";
+    if (kind & (V4L2_CAP_VBI_CAPTURE | V4L2_CAP_SLICED_VBI_CAPTURE)) return "vbi-capture";
+    if (kind & V4L2_CAP_TOUCH) return "touch";
+    return "other";
 }
 
 __u32 captureBufferType(const v4l2_capability& caps) {

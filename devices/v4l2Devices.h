@@ -38,6 +38,10 @@ bool loopbackFed(const NodeAnswer& answer);
 // OpenCV reads a camera index of 100 or more as a back-end selector.
 constexpr int highestCameraIndex = 99;
 
+// The content of a small kernel file (a sysfs attribute) without its trailing line end; none
+// when it cannot be read.
+std::optional<std::string> readAttribute(const std::filesystem::path& file);
+
 // One request to an open V4L2 node, repeated when a signal interrupts it: 0 or the errno.
 int askNode(int fd, unsigned long request, void* argument);
 
@@ -52,6 +56,10 @@ __u32 nodeCapabilities(const v4l2_capability& caps);
 
 // Whether a node with these capabilities captures video, single- or multi-planar.
 bool capturesVideo(const v4l2_capability& caps);
+
+// What a node that does not capture video is, by its capabilities: "metadata-capture",
+// "metadata-output", "memory-to-memory", "video-output", "vbi-capture", "touch" or "other".
+const char* nodeKind(const v4l2_capability& caps);
 
 // The buffer type a capture node's formats are asked with: single-planar where it has it.
 __u32 captureBufferType(const v4l2_capability& caps);

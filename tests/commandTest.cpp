@@ -57,6 +57,12 @@ protected:
                 trialDevice = deviceIndex;
                 auto camera = std::make_shared<ScriptedCamera>(script, opens);
                 return runCaptureTrialOn(camera, options, dialogue, remarks, ask);
+            },
+            [](const DeviceList& found) {
+                // As a machine without a video driver answers.
+                Finding none{"devices.no-video-node"};
+                none.facts["classDirectory"] = false;
+                return found.empty() ? Findings{none} : Findings{};
             });
     }
 
@@ -153,13 +159,65 @@ TEST_F(ScriptRun, ADeviceNotInTheListIsBadUsageAndNoCameraIsTouched) {
     EXPECT_EQ(err.str(),
               "webcam-check: device 99999999999 is not in the list: the devices are 0 to 1 "
               "(see webcam-check --help)\n");
-    EXPECT_EQ(run({"--device", "0"}, always, DeviceList{}), 2);
-    EXPECT_EQ(err.str(),
-              "webcam-check: device 0 is not in the list: no devices were found "
-              "(see webcam-check --help)\n");
     EXPECT_EQ(run({"--bogus"}, always), 2);
     EXPECT_EQ(trialsRun, 0);
     EXPECT_EQ(out.str(), "");
+}
+
+const char* const noDriver =
+    "webcam-check: no camera was found: no video driver is loaded (/sys/class/video4linux does "
+    "not exist)\n";
+
+// With no device at all nothing the user typed was wrong: no camera could be opened.
+TEST_F(ScriptRun, WithoutAnyDeviceTheListIsEmptyAndADeviceCannotBeOpened) {
+    EXPECT_EQ(run({"--list"}, always, DeviceList{}), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), noDriver);
+    EXPECT_EQ(run({"--device", "0"}, always, DeviceList{}), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), std::string(noDriver) +
+                             "webcam-check: device 0 is not in the list: no devices were found\n");
+    EXPECT_EQ(trialsRun, 0);
+    EXPECT_EQ(run({"--list"}, always), 0);
+    EXPECT_EQ(err.str(), "") << "a list with a camera needs no explaining";
+}
+
+// A fleet script gets one document from every machine, whatever happened once the devices
+// were looked for.
+TEST_F(ScriptRun, WithJsonEveryEndAfterTheListingWritesOneReport) {
+    const fs::path missingFolder = root / "nowhere" / "shot.png";
+    const struct {
+        std::vector<std::string> args;
+        DeviceList listed;
+        int status;
+        const char* error;       // the report's "error", or none
+        const char* lastFinding;  // the id of its last finding outside a trial, or none
+    } cases[] = {
+        {{"--list", "--json"}, {}, 0, nullptr, "devices.no-video-node"},
+        {{"--device", "0", "--json"}, {}, 1, nullptr, "devices.not-in-list"},
+        {{"--device", "2", "--json"}, devices, 2,
+         "device 2 is not in the list: the devices are 0 to 1", nullptr},
+        {{"--device", "0", "--json", "--snapshot", missingFolder.string()}, devices, 2,
+         "the folder of the snapshot", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(run(c.args, always, c.listed), c.status);
+        expectValidReport(out.str());
+        const json report = json::parse(out.str());
+        EXPECT_FALSE(report.contains("trial"));
+        EXPECT_EQ(report["devices"].size(), c.listed.size());
+        if (c.error != nullptr) {
+            EXPECT_THAT(report["error"].get<std::string>(), testing::StartsWith(c.error));
+            EXPECT_THAT(err.str(), testing::HasSubstr(report["error"].get<std::string>()));
+        } else {
+            EXPECT_FALSE(report.contains("error"));
+        }
+        if (c.lastFinding != nullptr) {
+            EXPECT_EQ(report["findings"].back()["id"], c.lastFinding);
+        }
+    }
+    EXPECT_EQ(trialsRun, 0);
 }
 
 TEST_F(ScriptRun, TrialAsJsonHoldsTheVerdictAndEveryFindingWithItsSentence) {

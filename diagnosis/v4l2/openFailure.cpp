@@ -33,18 +33,6 @@ Finding about(const char* id, int index) {
     return finding;
 }
 
-// What a node that does not capture video is, by its capabilities.
-const char* nodeKind(const v4l2_capability& caps) {
-    const __u32 kind = nodeCapabilities(caps);
-    if (kind & V4L2_CAP_META_CAPTURE) return "metadata-capture";
-    if (kind & V4L2_CAP_META_OUTPUT) return "metadata-output";
-    if (kind & (V4L2_CAP_VIDEO_M2M | V4L2_CAP_VIDEO_M2M_MPLANE)) return "memory-to-memory";
-    if (kind & (V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_VIDEO_OUTPUT_MPLANE)) return "video-output";
-    if (kind & (V4L2_CAP_VBI_CAPTURE | V4L2_CAP_SLICED_VBI_CAPTURE)) return "vbi-capture";
-    if (kind & V4L2_CAP_TOUCH) return "touch";
-    return "other";
-}
-
 // The list number of the node of the same device that captures video; -1 when there is none.
 int captureNodeOfSameDevice(const fs::path& root, int index, const v4l2_capability& caps,
                             const NodeProbe& probe) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/words/noCameraSentences.h"
 #include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/sentenceWords.h"
 
@@ -352,6 +353,17 @@ using Sentence = std::string (*)(const Facts&);
 const std::map<std::string, Sentence>& sentences() {
     static const std::map<std::string, Sentence> table = {
         {"devices.not-listed", [](const Facts& f) { return text(f, "error"); }},
+        {"devices.no-video-node", noCameraSentences::noVideoNode},
+        {"devices.none-captures", noCameraSentences::noneCaptures},
+        {"devices.usb-camera-unbound", noCameraSentences::usbCameraUnbound},
+        {"devices.container", noCameraSentences::container},
+        {"devices.wsl", noCameraSentences::wsl},
+        {"devices.sandbox", noCameraSentences::sandbox},
+        {"devices.virtual-machine", noCameraSentences::virtualMachine},
+        {"devices.nothing-seen", noCameraSentences::nothingSeen},
+        {"devices.no-directshow-device", noCameraSentences::noDirectShowDevice},
+        {"devices.camera-problem", noCameraSentences::cameraWithProblem},
+        {"devices.not-in-list", noCameraSentences::notInList},
         {"open.not-capture-node", notCaptureNode},
         {"open.gone", gone},
         {"open.no-permission", noPermission},
