@@ -15,6 +15,8 @@ add_vm_scenarios(preview headless black-picture metadata-node no-camera streamon
                  camera-in-use media-controller libcamera)
 # The same tool run from a script: options, exit statuses, the JSON report and the snapshot.
 add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
+# No V4L2 device at all: why, in the dialogue and in the report a script gets.
+add_vm_scenarios(no-camera-list-json no-camera-device-json)
 # The verdict before what the tool reads after the trial, in one stream as written.
 add_vm_scenarios(verdict-first)
 # Where the time went: a camera that loses half its frames.

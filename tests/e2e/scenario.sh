@@ -40,7 +40,7 @@ fi
 options=()
 case $name in
     preview | wine-preview) options=(--screenshot-window Preview) ;;   # implies an X display
-    no-camera) options=(--no-vivid) ;;
+    no-camera*) options=(--no-vivid) ;;   # no V4L2 device at all
     media-controller) options=(--no-vivid --vimc) ;;   # vimc's pipeline, left as it loads
     libcamera) options=(--no-vivid --vimc --udev) ;;   # libcamera finds vimc through udev
     black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
