@@ -21,6 +21,10 @@ constexpr double mostLostInAGap = 86400.0 * 1000;
 constexpr double jitter = 0.3;
 // A frame older than two periods waited behind another one.
 constexpr double queuedPeriods = 2;
+// A frame younger than one and a half periods was taken as it came.
+constexpr double freshPeriods = 1.5;
+// A grab that waits less than this share of a period mostly found a frame waiting for it.
+constexpr double waitingShare = 0.25;
 // Ages outside this range come from a clock other than the steady one: they say nothing.
 constexpr double longestAgeMs = 10000;
 
@@ -103,7 +107,46 @@ std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double 
     return pace;
 }
 
-std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames, double periodMs) {
+// The typical age of the frames, when every age is on the steady clock; -1 otherwise.
+double typicalAge(const std::vector<FrameTiming>& frames) {
+    std::vector<double> ages;
+    for (const FrameTiming& frame : frames) {
+        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeMs) return -1;
+        ages.push_back(frame.ageMs);
+    }
+    return quantile(ages, 0.5);
+}
+
+// Why frames went missing, as the loop's times tell it: the program fell behind, so every
+// buffer stood queued and the driver had none to fill ("program"); the program took each frame
+// as it came and waited for the next, so the frames were lost before they reached it
+// ("camera"); or the figures fit either ("unclear").
+Facts gapCause(const std::vector<FrameTiming>& frames, double periodMs, bool steady) {
+    double busy = 0;
+    double grab = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const double loop = frames[i].arrivedMs - frames[i - 1].arrivedMs;
+        busy += std::max(0.0, loop - frames[i].grabMs);
+        grab += frames[i].grabMs;
+    }
+    const double count = static_cast<double>(frames.size() - 1);
+    busy /= count;
+    grab /= count;
+    const double age = steady ? typicalAge(frames) : -1;
+    const bool fellBehind = busy > periodMs && grab < waitingShare * periodMs &&
+                            (age < 0 || age > queuedPeriods * periodMs);
+    const bool tookThemFresh = busy < periodMs && (age >= 0 ? age <= freshPeriods * periodMs
+                                                            : grab >= periodMs / 2);
+    Facts facts = Facts::object();
+    facts["cause"] = fellBehind ? "program" : tookThemFresh ? "camera" : "unclear";
+    facts["busyMs"] = busy;
+    facts["grabMs"] = grab;
+    facts["ageMs"] = age;
+    return facts;
+}
+
+std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames, double periodMs,
+                                 bool steady) {
     Finding gaps{"timing.gaps"};
     long long missing = 0;
     int count = 0;
@@ -127,22 +170,19 @@ std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames, double 
     gaps.facts["longestMs"] = longest;
     gaps.facts["afterFrame"] = after;
     gaps.facts["periodMs"] = periodMs;
+    gaps.facts.update(gapCause(frames, periodMs, steady));
     return gaps;
 }
 
 std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double periodMs) {
-    std::vector<double> ages;
-    for (const FrameTiming& frame : frames) {
-        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeMs) {
-            return std::nullopt;
-        }
-        ages.push_back(frame.ageMs);
-    }
-    const double typical = quantile(ages, 0.5);
-    if (typical <= queuedPeriods * periodMs) return std::nullopt;
+    const double typical = typicalAge(frames);
+    if (typical < 0 || typical <= queuedPeriods * periodMs) return std::nullopt;
     Finding age{"timing.age"};
     age.facts["typicalMs"] = typical;
-    age.facts["worstMs"] = *std::max_element(ages.begin(), ages.end());
+    age.facts["worstMs"] = std::max_element(frames.begin(), frames.end(),
+                                            [](const FrameTiming& a, const FrameTiming& b) {
+                                                return a.ageMs < b.ageMs;
+                                            })->ageMs;
     age.facts["periodMs"] = periodMs;
     return age;
 }
@@ -170,7 +210,7 @@ Findings judgeTiming(const TimingTally& tally, double setFps) {
         findings.push_back(*pace);
     }
     if (intervals.empty()) return findings;
-    if (std::optional<Finding> gaps = judgeGaps(frames, periodMs)) {
+    if (std::optional<Finding> gaps = judgeGaps(frames, periodMs, steady)) {
         findings.push_back(*gaps);
     }
     if (!steady) return findings;

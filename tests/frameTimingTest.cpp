@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,7 +51,45 @@ const TimingCase timingCases[] = {
      {"the frames came at 15.1 fps, below the 25 fps the camera was set to (by the driver's "
       "timestamps it delivered 15.1 fps): the loop waited for the camera (70.0 ms a frame in grab",
       "by the driver's timestamps 39 frames are missing, in 39 gaps, the longest 80 ms after "
-      "frame 2 (the camera's period is 40 ms): the driver dropped them"}},
+      "frame 2 (the camera's period is 40 ms): the program took each frame as it came (3 ms "
+      "old) and waited in grab for the next (70.0 ms a frame): the camera did not make them"}},
+    // As on a USB webcam at 30 fps whose frames take 52 ms each to convert: the four buffers
+    // stay queued, the oldest frame is read, and the driver drops what finds no buffer.
+    {"ProgramFellBehindWithEveryBufferQueued",
+     [](int n) {
+         const double period = 1000.0 / 30;
+         const double arrived = 1000 + n * 53.0;
+         const double made = std::floor((arrived - 186) / period) * period;
+         return FrameTiming{arrived, 0.3, 52.4, 0, made, arrived + 52.4 - made};
+     },
+     60,
+     30,
+     {"timing.pace", "timing.gaps", "timing.age"},
+     {"the frames came at 18.9 fps",
+      "by the driver's timestamps 35 frames are missing, in 35 gaps, the longest 67 ms after "
+      "frame 35 (the camera's period is 33 ms): the program fell behind: it spent 52.7 ms a frame "
+      "outside grab, longer than the period, so every buffer stood queued (frames 7.6 periods "
+      "old) and the driver had none free for the frames that came meanwhile",
+      "frames were 254 ms old"}},
+    // A loop that keeps up on average, frames two periods old, and three long pauses: a
+    // program that fell behind now and then, or a camera that paused, fit alike.
+    {"EitherCauseFits",
+     [](int n) {
+         const double pauses = 500.0 * ((n >= 4) + (n >= 20) + (n >= 40));
+         const double made = 1000 + n * 36.7 + pauses;
+         const bool afterPause = n == 4 || n == 20 || n == 40;
+         return FrameTiming{made + 70 - 26.7, afterPause ? 510.0 : 10.0, 26.7, 0, made, 70};
+     },
+     60,
+     30,
+     {"timing.pace", "timing.gaps", "timing.age"},
+     {"the frames came at 16.1 fps",
+      "by the driver's timestamps 45 frames are missing, in 3 gaps, the longest 537 ms after "
+      "frame 4 (the camera's period is 33 ms): the figures do not tell why: the loop spent "
+      "26.7 ms a frame outside grab and 35.4 ms waiting in it, and frames were 2.1 periods old "
+      "when taken; a program that falls behind fills the queue until the driver drops frames, "
+      "and a camera or link that pauses leaves gaps, and both fit",
+      "frames were 70 ms old"}},
     {"SlowCameraInLowLight",
      [](int n) { return steady(n, 100); },  // set to 30 fps, exposing for 100 ms
      60,

@@ -285,15 +285,45 @@ std::string timingPace(const Facts& f) {
     return sentence + ": " + paceCause(f);
 }
 
+// Why the frames went missing, as far as the loop's times tell.
+std::string gapCauseText(const Facts& f) {
+    const double period = number(f, "periodMs");
+    const double age = number(f, "ageMs");
+    const std::string cause = text(f, "cause");
+    if (cause == "program") {
+        return format(
+                   "the program fell behind: it spent %.1f ms a frame outside grab, longer than "
+                   "the period, so every buffer stood queued",
+                   number(f, "busyMs")) +
+               (age >= 0 ? format(" (frames %.1f periods old)", age / period) : "") +
+               " and the driver had none free for the frames that came meanwhile; read faster "
+               "(a smaller size, no preview, the work on a thread of its own)";
+    }
+    if (cause == "camera") {
+        return (age >= 0 ? format("the program took each frame as it came (%.0f ms old)", age)
+                         : std::string("the program kept up")) +
+               format(" and waited in grab for the next (%.1f ms a frame): ",
+                      number(f, "grabMs")) +
+               "the camera did not make them, as when its exposure outlasts the period, or they "
+               "were lost on the way, as on a saturated USB link; the timestamps cannot tell "
+               "which";
+    }
+    return format("the figures do not tell why: the loop spent %.1f ms a frame outside grab and "
+                  "%.1f ms waiting in it",
+                  number(f, "busyMs"), number(f, "grabMs")) +
+           (age >= 0 ? format(", and frames were %.1f periods old when taken", age / period)
+                     : "") +
+           "; a program that falls behind fills the queue until the driver drops frames, and a "
+           "camera or link that pauses leaves gaps, and both fit";
+}
+
 std::string timingGaps(const Facts& f) {
     const long long missing = whole(f, "missing");
     return "by the driver's timestamps " + frames(missing) + (missing == 1 ? " is" : " are") +
            " missing, in " + decimal(f, "gaps") + (whole(f, "gaps") == 1 ? " gap" : " gaps") +
            ", the longest " + format("%.0f ms", number(f, "longestMs")) + " after frame " +
            decimal(f, "afterFrame") + " (the camera's period is " +
-           format("%.0f ms", number(f, "periodMs")) +
-           "): the driver dropped them, as it does on a saturated USB link or when the "
-           "exposure outlasts the period";
+           format("%.0f ms", number(f, "periodMs")) + "): " + gapCauseText(f);
 }
 
 std::string timingAge(const Facts& f) {
