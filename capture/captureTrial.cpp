@@ -279,12 +279,12 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     // The camera is asked again only once OpenCV has let go of it.
     const std::size_t toldBeforeWhy = outcome.findings.size();
     if (frameCount == 0 && released && ask.whyNoFrame) tellWhy(outcome, err, ask.whyNoFrame);
-    const bool failureExplained = outcome.findings.size() > toldBeforeWhy;
     if (frameCount > 0 && !outcome.compatible && released && ask.whyStopped) {
         tellWhy(outcome, err, [&](const Tell& told) {
             for (Finding& finding : ask.whyStopped(frameCount)) told(std::move(finding));
         });
     }
+    const bool failureExplained = outcome.findings.size() > toldBeforeWhy;
     if (frameCount > 0) {
         tellWhatWasRead(outcome, err, tallies, elapsedSeconds, setFps,
                         released ? ask.virtualCamera : nullptr);

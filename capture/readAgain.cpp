@@ -74,9 +74,6 @@ std::optional<std::size_t> bestDelivered(const std::vector<CameraMode>& modes,
 void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tell,
                const ReadLimits& limits) {
     const bool searching = trial.framesRead == 0;
-    // A camera whose failure was explained fails in every mode (a pipeline not set up, a
-    // virtual camera nothing feeds).
-    if (searching && trial.failureExplained) return;
     const std::vector<CameraMode> modes = searching ? modesToSearch(trial.offers, trial.taken)
                                                     : chooseBetterModes(trial.offers, trial.taken);
     if (modes.empty()) return;
@@ -102,6 +99,7 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
 
 void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
                const Tell& tell, const ReadLimits& limits) {
+    if (trial.failureExplained) return;
     // A camera that gave the trial nothing would keep a back end waiting for its first frame:
     // only its own modes are tried.
     if (trial.framesRead > 0 && !tellDefaultBackend(trial, open, camerasIn, tell, limits)) return;

@@ -13,7 +13,7 @@ struct TrialRead {
     int deviceIndex = 0;
     std::string backend;  // "V4L2"
     int framesRead = 0;
-    bool failureExplained = false;  // why it read nothing is known already
+    bool failureExplained = false;  // why it failed is known already: nothing to read again
     double fps = 0;                 // the rate the frames came at
     TakenFormat taken;
     std::vector<FormatOffer> offers;
@@ -29,7 +29,9 @@ struct ReadLimits {
 // as it ends. After a trial that read frames: what OpenCV's default back end gives, when it is
 // not the trial's, then the modes the camera offers beyond what the trial took, proven, with
 // the code for the best that delivered. After a trial that read none, for a reason not known:
-// the modes the camera offers, best first, until one delivers. `camerasIn` lists the back ends
+// the modes the camera offers, best first, until one delivers. Nothing after a trial whose
+// failure was explained (a camera gone, a pipeline not set up, a feed that stopped): every
+// read would fail the same way. `camerasIn` lists the back ends
 // OpenCV tries for a camera without one named, in order.
 void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
                const Tell& tell, const ReadLimits& limits = {});

@@ -246,6 +246,31 @@ TEST(TrialVerdict, ComesBeforeTheQuestionsAfterTheTrialAndTheInvitationAfterThem
     }
 }
 
+// A camera that stopped for a reason known (gone, its feed stopped) is not read again.
+TEST(TrialWhy, AStopExplainedLeavesNothingToReadAgain) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const bool explained : {true, false}) {
+        auto camera = std::make_shared<ScriptedCamera>(failingAt(28, Read::GrabFails));
+        std::ostringstream out;
+        std::ostringstream err;
+        std::optional<bool> toldExplained;
+        CameraQuestions ask;
+        ask.whyStopped = [&](int frames) {
+            Finding gone{"trial.unplugged"};
+            gone.facts["node"] = "/dev/video0";
+            gone.facts["frames"] = frames;
+            return explained ? Findings{gone} : Findings{};
+        };
+        ask.readAgain = [&](const TrialRead& trial, const Tell&) {
+            toldExplained = trial.failureExplained;
+        };
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
+        ASSERT_TRUE(toldExplained);
+        EXPECT_EQ(*toldExplained, explained);
+        EXPECT_EQ(err.str().find("went away after 27 frames") != std::string::npos, explained);
+    }
+}
+
 TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (const bool releases : {true, false}) {

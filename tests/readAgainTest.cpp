@@ -251,10 +251,14 @@ TEST(ModeSearch, AfterATrialThatReadNothingItStopsAtTheFirstModeThatDelivers) {
     EXPECT_THAT(lines[3], testing::StartsWith("to read camera 0 as 640x480 in MJPG at 25 fps, "));
     EXPECT_EQ(cameras.opened.size(), 2u);  // GREY never tried
 
-    // Where the failure was explained already, no mode would mend it.
-    TrialRead explained = trialOf(0, offers);
-    explained.failureExplained = true;
-    EXPECT_TRUE(run(explained, cameras, {cv::CAP_V4L2}).empty());
+    // Where the failure was explained already, no mode would mend it; nor, after a camera
+    // went away mid-trial, would any back end or mode find it again.
+    for (const int framesRead : {0, 27}) {
+        TrialRead explained = trialOf(framesRead, offers);
+        explained.failureExplained = true;
+        EXPECT_TRUE(run(explained, cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2}).empty());
+    }
+    EXPECT_EQ(cameras.opened.size(), 2u);
 }
 
 TEST(ModeSearch, AReadThatDoesNotEndInTimeEndsTheReads) {

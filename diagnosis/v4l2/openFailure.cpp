@@ -165,3 +165,13 @@ std::optional<Finding> explainOpenFailure(const fs::path& root, int index, const
         }
     }
 }
+
+std::optional<Finding> explainUnplugged(const fs::path& root, int index, int frames,
+                                        const NodeProbe& probe) {
+    const std::optional<Finding> reason = explainOpenFailure(root, index, probe);
+    if (!reason || reason->id != "open.gone") return std::nullopt;
+    Finding unplugged{"trial.unplugged"};
+    unplugged.facts["node"] = nodeName(index);
+    unplugged.facts["frames"] = frames;
+    return unplugged;
+}

@@ -13,3 +13,8 @@
 // `root`/proc, and the node's owner and mode in `root`/dev.
 std::optional<Finding> explainOpenFailure(const std::filesystem::path& root, int index,
                                           const NodeProbe& probe);
+
+// "trial.unplugged" when /dev/video`index` under `root` went away after the trial read
+// `frames` frames from it: the camera was unplugged or its link reset; none otherwise.
+std::optional<Finding> explainUnplugged(const std::filesystem::path& root, int index, int frames,
+                                        const NodeProbe& probe);

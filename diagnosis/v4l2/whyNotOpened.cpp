@@ -29,6 +29,9 @@ Findings whyFramesStopped(int deviceIndex, int frames) {
     if (std::optional<Finding> stopped = explainStoppedFeed("/", deviceIndex, frames, queryNode)) {
         return {*stopped};
     }
+    if (std::optional<Finding> gone = explainUnplugged("/", deviceIndex, frames, probeNode)) {
+        return {*gone};
+    }
     return {};
 }
 

@@ -469,6 +469,12 @@ const std::map<std::string, Sentence>& sentences() {
          }},
         {"trial.frames-read", framesRead},
         {"trial.feed-stopped", feedStopped},
+        {"trial.unplugged",
+         [](const Facts& f) {
+             return text(f, "node") + " went away after " + frames(whole(f, "frames")) +
+                    ": the camera was unplugged, or its USB link reset; connect it again, then "
+                    "start again";
+         }},
         {"timing.pace", timingPace},
         {"timing.gaps", timingGaps},
         {"timing.age", timingAge},

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "diagnosis/v4l2/openFailure.h"
+#include "diagnosis/words/sentences.h"
 #include "tests/sentenceLines.h"
 #include "tests/temporaryRoot.h"
 
@@ -46,19 +47,24 @@ protected:
         std::ofstream(dir / "comm") << name << '\n';
     }
 
+    // The probe, answering as the nodes added say.
+    int scriptedProbe(const fs::path& node, v4l2_capability* caps) const {
+        const auto found = answers.find(node);
+        if (found == answers.end()) return ENOENT;
+        const Answer& answer = found->second;
+        if (answer.deviceCaps != 0) {
+            caps->capabilities = answer.deviceCaps | V4L2_CAP_DEVICE_CAPS;
+            caps->device_caps = answer.deviceCaps;
+            std::strncpy(reinterpret_cast<char*>(caps->bus_info), answer.busInfo,
+                         sizeof caps->bus_info);
+        }
+        return answer.error;
+    }
+
     std::string explain(int index) {
         return sentenceLine(
             explainOpenFailure(root, index, [&](const fs::path& node, v4l2_capability* caps) {
-                const auto found = answers.find(node);
-                if (found == answers.end()) return ENOENT;
-                const Answer& answer = found->second;
-                if (answer.deviceCaps != 0) {
-                    caps->capabilities = answer.deviceCaps | V4L2_CAP_DEVICE_CAPS;
-                    caps->device_caps = answer.deviceCaps;
-                    std::strncpy(reinterpret_cast<char*>(caps->bus_info), answer.busInfo,
-                                 sizeof caps->bus_info);
-                }
-                return answer.error;
+                return scriptedProbe(node, caps);
             }));
     }
 
@@ -152,6 +158,22 @@ TEST_F(OpenFailure, OtherAnswers) {
     EXPECT_EQ(explain(1), "/dev/video1 cannot be opened: " + std::string(std::strerror(EIO)));
     EXPECT_EQ(explain(2), "");  // it opens and answers as a camera: nothing to add
     EXPECT_EQ(explain(3), "/dev/video3 is not a V4L2 device");
+}
+
+// After frames came: a node gone is an unplugged camera; one that still answers is not.
+TEST_F(OpenFailure, ACameraGoneMidTrialWasUnplugged) {
+    addNode(0, {ENODEV, 0, ""});
+    addNode(2, {0, camera, "usb-1"});
+    const NodeProbe probe = [&](const fs::path& node, v4l2_capability* caps) {
+        return scriptedProbe(node, caps);
+    };
+    const std::optional<Finding> unplugged = explainUnplugged(root, 0, 27, probe);
+    ASSERT_TRUE(unplugged);
+    EXPECT_EQ(sentenceOf(*unplugged),
+              "/dev/video0 went away after 27 frames: the camera was unplugged, or its USB link "
+              "reset; connect it again, then start again");
+    EXPECT_TRUE(explainUnplugged(root, 5, 1, probe)) << "no node at all";
+    EXPECT_FALSE(explainUnplugged(root, 2, 27, probe));
 }
 
 }  // namespace
