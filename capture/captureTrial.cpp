@@ -170,22 +170,32 @@ TakenFormat takenFormat(const cv::VideoCapture& capture, cv::Size read, int fram
     return taken;
 }
 
-// What the frames read were, how they came and what they showed; `virtualCamera` names the
-// camera's program when it is a virtual one.
+// What the frames read were, how they came and what they showed; `ask` names the camera's
+// program when it is a virtual one, and tells what its USB link carries when it was slow.
 void tellWhatWasRead(TrialOutcome& outcome, std::ostream& err, const Tallies& tallies,
-                     double elapsedSeconds, double setFps,
-                     const std::function<std::optional<std::string>()>& virtualCamera) {
+                     double elapsedSeconds, double setFps, const CameraQuestions& ask) {
     const int frameCount = outcome.framesRead;
     tell(outcome, err,
          framesReadFinding(frameCount, tallies.picture.size, elapsedSeconds, outcome.backend));
     for (Finding& finding : judgeTiming(tallies.timing, setFps)) {
+        // Slower than the camera was set to, whatever took the loop's time: the link may be
+        // what held the camera back.
+        const bool slow = finding.id == "timing.pace";
+        const double driverFps = finding.facts.value("driverFps", 0.0);
         tell(outcome, err, std::move(finding));
+        if (!slow || !ask.usbLink) continue;
+        std::optional<UsbLink> link;
+        outlive(outcome, err, [&] { link = ask.usbLink(); });
+        if (!link) continue;
+        if (std::optional<Finding> limited = judgeUsbLink(*link, outcome.taken, driverFps)) {
+            tell(outcome, err, *limited);
+        }
     }
     if (std::optional<Finding> damaged = judgeDecoder(tallies.decoder, frameCount)) {
         tell(outcome, err, *damaged);
     }
     std::optional<std::string> program;
-    if (virtualCamera) outlive(outcome, err, [&] { program = virtualCamera(); });
+    if (ask.virtualCamera) outlive(outcome, err, [&] { program = ask.virtualCamera(); });
     for (Finding& finding : judgePicture(tallies.picture)) {
         if (finding.id == "picture.still" && program) finding.facts["virtualCamera"] = *program;
         tell(outcome, err, std::move(finding));
@@ -220,6 +230,7 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
     ask.whyStopped = [deviceIndex](int frames) { return whyFramesStopped(deviceIndex, frames); };
     ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
+    ask.usbLink = [deviceIndex] { return cameraUsbLink(deviceIndex); };
     ask.readAgain = [deviceIndex](TrialRead trial, const Tell& tell) {
         trial.deviceIndex = deviceIndex;
         std::vector<int> camerasIn;
@@ -286,8 +297,10 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     }
     const bool failureExplained = outcome.findings.size() > toldBeforeWhy;
     if (frameCount > 0) {
-        tellWhatWasRead(outcome, err, tallies, elapsedSeconds, setFps,
-                        released ? ask.virtualCamera : nullptr);
+        // A camera its driver still holds is not asked again.
+        CameraQuestions afterwards;
+        if (released) afterwards = ask;
+        tellWhatWasRead(outcome, err, tallies, elapsedSeconds, setFps, afterwards);
     }
     if (released && ask.offers) {
         outlive(outcome, err, [&] {

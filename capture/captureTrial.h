@@ -12,6 +12,7 @@
 #include "capture/readAgain.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/finding.h"
+#include "diagnosis/usbLink.h"
 
 namespace cv {
 class VideoCapture;
@@ -55,6 +56,8 @@ struct CameraQuestions {
     std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
     std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
+    // What its USB link carries, asked when the frames came slower than the camera was set to.
+    std::function<std::optional<UsbLink>()> usbLink;
     // Reads the camera again the ways a program would, last.
     std::function<void(const TrialRead&, const Tell&)> readAgain;
 };

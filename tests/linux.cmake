@@ -2,6 +2,7 @@
 target_sources(unit-tests PRIVATE captureTrialTest.cpp commandTest.cpp v4l2DevicesTest.cpp
                                   v4l2/cameraFormatsTest.cpp v4l2/libcameraAttemptTest.cpp
                                   v4l2/mediaPipelineTest.cpp v4l2/noCameraTest.cpp v4l2/openFailureTest.cpp
+                                  v4l2/usbLinkTest.cpp
                                   v4l2/virtualCameraTest.cpp)
 # The JSON reports the tests make are checked against the schema in doc/.
 target_compile_definitions(unit-tests PRIVATE
@@ -23,6 +24,9 @@ add_vm_scenarios(verdict-first)
 add_vm_scenarios(dropped-frames)
 # What a program gets that names no back end: GStreamer, or without its camera element V4L2.
 add_vm_scenarios(default-without-v4l2src)
+# A USB webcam through the kernel's uvcvideo: read as a program would, its metadata node
+# chosen, its cable pulled mid-trial, a link too narrow for its picture, no driver bound.
+add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound)
 # Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)

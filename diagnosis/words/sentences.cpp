@@ -336,6 +336,31 @@ std::string timingAge(const Facts& f) {
         number(f, "typicalMs") / number(f, "periodMs"), number(f, "periodMs"));
 }
 
+std::string usbLink(const Facts& f) {
+    const double megabytes = 1e6;
+    std::string sentence = format(
+        "the camera's USB link carries at most %.1f MB/s of picture (its streaming endpoint: %d "
+        "bytes",
+        number(f, "bytesPerSecond") / megabytes, static_cast<int>(whole(f, "packetBytes")));
+    if (whole(f, "packetsPerInterval") > 1) {
+        sentence += format(" %d times", static_cast<int>(whole(f, "packetsPerInterval")));
+    }
+    sentence += format(" every %.0f µs), and ", number(f, "intervalUs")) +
+                sizeText(f.at("size")) + " in " + text(f, "fourcc") + " at " +
+                rateText(number(f, "setFps")) +
+                format(" needs %.1f MB/s: the frames came as fast as the link carries them "
+                       "(%.1f fps, of at most %.1f); ",
+                       number(f, "neededBytesPerSecond") / megabytes, number(f, "driverFps"),
+                       number(f, "linkFps"));
+    if (whole(f, "speedMbps") == 12) {
+        return sentence + "the camera runs at USB 1.1's full speed: plug it into a USB 2.0 port, "
+                          "or ask for a compressed format such as MJPG, a smaller size or a "
+                          "lower rate";
+    }
+    return sentence + "ask for a compressed format such as MJPG (CAP_PROP_FOURCC), a smaller size "
+                      "or a lower rate";
+}
+
 // 5. What the camera offers.
 
 // Formats named in one line before the rest of them are counted.
@@ -478,6 +503,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"timing.pace", timingPace},
         {"timing.gaps", timingGaps},
         {"timing.age", timingAge},
+        {"timing.usb-link", usbLink},
         {"picture.black", pictureBlack},
         {"picture.flat-colour", pictureFlat},
         {"picture.still", pictureStill},

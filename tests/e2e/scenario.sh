@@ -72,6 +72,12 @@ case $name in
             is-live=true num-buffers=40 ! video/x-raw,format=YUY2,width=640,height=480,\
 framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
+    # A USB webcam that the kernel's uvcvideo drives, and its metadata node beside it.
+    uvc-unplugged) options=(--no-vivid --uvc '' --uvc-unplug f20) ;;   # its cable pulled mid-trial
+    uvc-narrow-link) options=(--no-vivid --uvc 'maxpacket:1024') ;;   # 8 MB/s for 18 MB/s of YUYV
+    uvc-unbound)   # plugged in, but its driver let go of it
+        options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
+    uvc-* | wine-uvc) options=(--no-vivid --uvc '') ;;
     default-without-v4l2src)   # GStreamer without gstreamer1.0-plugins-good's camera element
         plugins=$(mktemp -d /var/tmp/webcam-check-gst.XXXXXX)
         staged+=("$plugins")

@@ -1,0 +1,4 @@
+// DirectShow tells nothing of a camera's USB link.
+#include "diagnosis/usbLink.h"
+
+std::optional<UsbLink> cameraUsbLink(int) { return std::nullopt; }
