@@ -166,8 +166,9 @@ std::string helpText() {
            "\n"
            "Exit status:\n"
            " 0  the camera delivered 60 frames (--device), or the list was written\n"
-           " 1  the camera could not be opened, or did not deliver 60 frames\n"
-           " 2  bad usage: an unknown option, or a device number that is not in the list\n"
+           " 1  the camera could not be opened, or did not deliver 60 frames, or no device\n"
+           "      was found at all\n"
+           " 2  bad usage: an unknown option, or a device number beyond the list\n"
            " 3  the camera delivered 60 frames, but the snapshot could not be written\n"
            "Started without options, the tool waits for Enter at the end and exits with 0.\n";
 }
