@@ -12,10 +12,11 @@
 
 namespace {
 
-enum Option { List = 1, Device, Json, NoPreview, Snapshot, Help, Version };
+enum Option { List = 1, Device, Controls, Json, NoPreview, Snapshot, Help, Version };
 
 const option options[] = {{"list", no_argument, nullptr, List},
                           {"device", required_argument, nullptr, Device},
+                          {"controls", required_argument, nullptr, Controls},
                           {"json", no_argument, nullptr, Json},
                           {"no-preview", no_argument, nullptr, NoPreview},
                           {"snapshot", required_argument, nullptr, Snapshot},
@@ -91,7 +92,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         }
         if (option == ':') {
             return badUsage("option '" + optionName(optopt) + "' needs " +
-                            (optopt == Device ? "a device number" : "a file name"));
+                            (optopt == Snapshot ? "a file name" : "a device number"));
         }
         if (option == '?') {
             if (optopt != 0 && !ours) {
@@ -106,6 +107,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 parsed.command = Command::List;
                 break;
             case Device:
+            case Controls:
                 parsed.deviceText = optarg;
                 if (!readDeviceNumber(parsed.deviceText, &parsed.device)) {
                     return badUsage("'" + parsed.deviceText + "' is not a device number");
@@ -129,10 +131,13 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     // Help and version win over everything else, as in GNU tools.
     if (given.count(Help) != 0) return only(Command::Help);
     if (given.count(Version) != 0) return only(Command::Version);
-    if (given.count(List) != 0 && given.count(Device) != 0) {
-        return badUsage("options '--list' and '--device' cannot be used together");
+    const int commands = static_cast<int>(given.count(List) + given.count(Device) +
+                                          given.count(Controls));
+    if (commands > 1) {
+        return badUsage("options '--list', '--device' and '--controls' cannot be used together");
     }
     if (given.count(Device) != 0) parsed.command = Command::Trial;
+    if (given.count(Controls) != 0) parsed.command = Command::Controls;
     if (parsed.command != Command::Trial) {
         for (int needsDevice : {NoPreview, Snapshot}) {
             if (given.count(needsDevice) != 0) {
@@ -141,7 +146,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         }
     }
     if (parsed.command == Command::Dialogue) {
-        return badUsage("option '--json' needs '--list' or '--device N'");
+        return badUsage("option '--json' needs '--list', '--device N' or '--controls N'");
     }
     return parsed;
 }
@@ -157,15 +162,18 @@ std::string helpText() {
            "  --no-preview     with --device: read the frames without the preview window\n"
            "  --snapshot FILE  with --device: write the last frame read to FILE, as JPEG when\n"
            "                     FILE ends in .jpg or .jpeg, otherwise as PNG\n"
-           "  --json           with --list or --device: write one JSON document to standard\n"
-           "                     output, and nothing else there\n"
+           "  --controls N     list camera N's settings as a program reaches them through\n"
+           "                     OpenCV, prove each by setting it, and put it back\n"
+           "  --json           with --list, --device or --controls: write one JSON document\n"
+           "                     to standard output, and nothing else there\n"
            "  --help           display this help and exit\n"
            "  --version        output version information and exit\n"
            "\n"
            "Why a camera failed and what was read go to standard error.\n"
            "\n"
            "Exit status:\n"
-           " 0  the camera delivered 60 frames (--device), or the list was written\n"
+           " 0  the camera delivered 60 frames (--device), its settings were read\n"
+           "      (--controls), or the list was written\n"
            " 1  the camera could not be opened, or did not deliver 60 frames, or no device\n"
            "      was found at all\n"
            " 2  bad usage: an unknown option, or a device number beyond the list\n"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-enum class Command { Dialogue, List, Trial, Help, Version, BadUsage };
+enum class Command { Dialogue, List, Trial, Controls, Help, Version, BadUsage };
 
 struct Arguments {
     Command command = Command::Dialogue;
-    int device = -1;         // --device N; above every list's end when N is too large
+    int device = -1;         // --device N or --controls N; above every list's end when too large
     std::string deviceText;  // N as given
     bool json = false;       // --json
     bool preview = true;     // false with --no-preview

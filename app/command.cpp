@@ -22,7 +22,7 @@ int badUsage(std::ostream& err, const std::string& why) {
 
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
-               const WhyNoCamera& whyNone) {
+               const WhyNoCamera& whyNone, const SettingsReader& settings) {
     switch (arguments.command) {
         case Command::BadUsage:
             return badUsage(err, arguments.error);
@@ -65,6 +65,20 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         writeFinding(err, notListed);
         report["findings"].push_back(findingReport(notListed));
         return ending(NotCompatible);
+    }
+    if (arguments.command == Command::Controls) {
+        const CameraSettings read = settings(
+            arguments.device, [&](const Finding& finding) { writeFinding(err, finding); });
+        report["controls"] = settingsReport(arguments.device, read);
+        if (!read.opened) {
+            Finding closed{"controls.not-opened"};
+            closed.facts["device"] = arguments.device;
+            writeFinding(err, closed);
+            report["findings"].push_back(findingReport(closed));
+            return ending(NotCompatible);
+        }
+        if (!arguments.json) writeSettingsTable(out, arguments.device, read);
+        return ending(0);
     }
     // With --json, standard output holds the document alone.
     std::ostringstream unused;

@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 #include "app/arguments.h"
+#include "app/controls.h"
 #include "app/dialogue.h"
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
@@ -16,11 +17,12 @@ using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptio
 // The exit statuses of a run with options.
 enum ExitStatus { Compatible = 0, NotCompatible = 1, BadUsage = 2, NoSnapshot = 3 };
 
-// Carries out `arguments` (anything but the dialogue): help, version, the list, or the trial
-// on one camera without a prompt and without the wait for Enter. `discover` lists the devices,
-// `whyNone` says why they hold no camera, and `trial` tests the one named. Bad usage is said
-// on `err` before any camera is touched. With --json, standard output holds one report once
-// the devices were looked for, whatever came of it. Returns the exit status.
+// Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
+// on one camera without a prompt and without the wait for Enter, or its settings. `discover`
+// lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named and
+// `settings` reads and proves its settings. Bad usage is said on `err` before any camera is
+// touched. With --json, standard output holds one report once the devices were looked for,
+// whatever came of it. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
-               const WhyNoCamera& whyNone = {});
+               const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {});

@@ -10,6 +10,7 @@
 #include "app/dialogue.h"
 #include "capture/cameraPlatform.h"
 #include "capture/captureTrial.h"
+#include "capture/controlProof.h"
 #include "capture/deadline.h"
 #include "devices/DeviceList.h"
 #include "diagnosis/noCamera.h"
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
         }, whyNoCamera));
     }
     return leaveProcess(
-        runCommand(arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial, whyNoCamera));
+        runCommand(arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial, whyNoCamera,
+                   readCameraSettings));
 }

@@ -13,6 +13,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/decoderWatch.h"
+#include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
@@ -231,6 +232,11 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
     ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
     ask.usbLink = [deviceIndex] { return cameraUsbLink(deviceIndex); };
+    ask.settingsSummary = [deviceIndex]() -> std::optional<Finding> {
+        const std::optional<std::vector<CameraControl>> controls = cameraControls(deviceIndex);
+        if (!controls || controls->empty()) return std::nullopt;
+        return summariseControls(deviceIndex, *controls);
+    };
     ask.readAgain = [deviceIndex](TrialRead trial, const Tell& tell) {
         trial.deviceIndex = deviceIndex;
         std::vector<int> camerasIn;
@@ -319,6 +325,11 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         trial.taken = outcome.taken;
         trial.offers = outcome.offers;
         tellWhy(outcome, err, [&](const Tell& told) { ask.readAgain(trial, told); });
+    }
+    if (released && ask.settingsSummary) {
+        tellWhy(outcome, err, [&](const Tell& told) {
+            if (std::optional<Finding> summary = ask.settingsSummary()) told(std::move(*summary));
+        });
     }
     if (options.invitesEnter) out << "Press Enter to exit." << std::endl;
     return outcome;

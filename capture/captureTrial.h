@@ -58,8 +58,10 @@ struct CameraQuestions {
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
     // What its USB link carries, asked when the frames came slower than the camera was set to.
     std::function<std::optional<UsbLink>()> usbLink;
-    // Reads the camera again the ways a program would, last.
+    // Reads the camera again the ways a program would.
     std::function<void(const TrialRead&, const Tell&)> readAgain;
+    // How many settings a program reaches through OpenCV, asked last; none when not told.
+    std::function<std::optional<Finding>()> settingsSummary;
 };
 
 // The trial on a capture that has been constructed already. Shows the frames in the

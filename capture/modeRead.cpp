@@ -46,21 +46,6 @@ std::string backendNameOf(int api) {
     return cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(api));
 }
 
-std::string propertyName(int property) {
-    switch (property) {
-        case cv::CAP_PROP_FOURCC:
-            return "FOURCC";
-        case cv::CAP_PROP_FRAME_WIDTH:
-            return "FRAME_WIDTH";
-        case cv::CAP_PROP_FRAME_HEIGHT:
-            return "FRAME_HEIGHT";
-        case cv::CAP_PROP_FPS:
-            return "FPS";
-        default:
-            return std::to_string(property);
-    }
-}
-
 void askForMode(cv::VideoCapture& capture, const CameraMode& mode) {
     for (int property : modePropertyOrder()) {
         switch (property) {

@@ -25,9 +25,6 @@ std::vector<int> modePropertyOrder();
 // "V4L2", "GSTREAMER": a back end's name, as OpenCV gives it.
 std::string backendNameOf(int api);
 
-// "FOURCC", "FRAME_WIDTH": a property's name without its "CAP_PROP_" prefix.
-std::string propertyName(int property);
-
 // Sets the properties of `mode` on `capture`, in the back end's order.
 void askForMode(cv::VideoCapture& capture, const CameraMode& mode);
 

@@ -8,6 +8,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
+#include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/defaultBackend.h"
 #include "diagnosis/waiting.h"

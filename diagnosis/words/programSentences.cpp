@@ -70,6 +70,12 @@ std::string waiting(const Facts& f) {
         return "trying " + camera + " through libcamera, the way such cameras are read (up to " +
                limit + ")";
     }
+    if (step == "controls") {
+        const long long settings = whole(f, "modes");
+        return "proving " + std::to_string(settings) + (settings == 1 ? " setting" : " settings") +
+               " of " + camera + " through OpenCV, one at a time, each put back after (up to " +
+               limit + ")";
+    }
     return "asking DirectShow to start " + camera + " on its own, to see why it failed (up to " +
            limit + ")";
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/words/controlSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
 #include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/sentenceWords.h"
@@ -517,6 +518,12 @@ const std::map<std::string, Sentence>& sentences() {
         {"default.passed-over", programSentences::passedOver},
         {"modes.tried", programSentences::modeTried},
         {"modes.code", programSentences::modeCode},
+        {"controls.proof", controlSentences::proof},
+        {"controls.exposure", controlSentences::exposure},
+        {"controls.exposure-code", controlSentences::exposureCode},
+        {"controls.summary", controlSentences::summary},
+        {"controls.not-opened", controlSentences::notOpened},
+        {"controls.error", controlSentences::error},
         {"snapshot.written",
          [](const Facts& f) {
              return "wrote the last frame read, " + sizeText(f.at("size")) + ", to " +

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Arguments parsed = parseArguments(args);
     REQUIRE((parsed.command == Command::BadUsage) == !parsed.error.empty());
-    if (parsed.command == Command::Trial) {
+    if (parsed.command == Command::Trial || parsed.command == Command::Controls) {
         REQUIRE(!parsed.deviceText.empty());
         REQUIRE(parsed.deviceText.find_first_not_of("0123456789") == std::string::npos);
         REQUIRE(parsed.device >= 0);
