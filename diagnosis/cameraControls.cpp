@@ -76,20 +76,21 @@ long long proofValue(const CameraControl& control, long long now) {
         }
         return now;
     }
-    const long long step = std::max(1LL, control.step);
-    const long long span = control.maximum - control.minimum;
-    const long long quarter = std::max(step, span / 4);
+    // In long double, where a driver's widest range (all of 64 bits) cannot overflow.
+    using Wide = long double;
+    const Wide low = static_cast<Wide>(control.minimum);
+    const Wide high = static_cast<Wide>(control.maximum);
+    const Wide here = std::clamp(static_cast<Wide>(now), low, high);
+    const Wide step = std::max<Wide>(1, static_cast<Wide>(control.step));
+    const Wide quarter = std::max(step, std::floor((high - low) / 4));
     // Towards the middle of the range, where the picture has room to move either way: a
     // saturated picture cannot show more saturation.
-    const bool upperHalf = now - control.minimum >= span / 2;
-    long long target = (upperHalf && now - quarter >= control.minimum) ||
-                               now + quarter > control.maximum
-                           ? now - quarter
-                           : now + quarter;
-    target = control.minimum + (target - control.minimum) / step * step;
-    target = std::clamp(target, control.minimum, control.maximum);
-    if (target == now) target = now + step <= control.maximum ? now + step : now - step;
-    return target;
+    const bool upperHalf = here - low >= (high - low) / 2;
+    Wide target = (upperHalf && here - quarter >= low) || here + quarter > high ? here - quarter
+                                                                                 : here + quarter;
+    target = std::clamp(low + std::floor((target - low) / step) * step, low, high);
+    if (target == here) target = here + step <= high ? here + step : std::max(low, here - step);
+    return static_cast<long long>(target);
 }
 
 Finding judgeProof(const CameraControl& control, const ControlProof& proof) {

@@ -63,6 +63,12 @@ protected:
                 Finding none{"devices.no-video-node"};
                 none.facts["classDirectory"] = false;
                 return found.empty() ? Findings{none} : Findings{};
+            },
+            [&](int deviceIndex, const Tell& tell) {
+                ++settingsRead;
+                trialDevice = deviceIndex;
+                for (const Finding& finding : settings.findings) tell(finding);
+                return settings;
             });
     }
 
@@ -78,6 +84,8 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     CameraQuestions ask;
+    CameraSettings settings;  // what reading a camera's settings gives
+    int settingsRead = 0;
     TrialOptions trialOptions;
     int trialDevice = -1;
     int trialsRun = 0;
@@ -363,6 +371,85 @@ TEST_F(ScriptRun, ASnapshotThatCanNeverBeWrittenIsBadUsage) {
     EXPECT_EQ(run({"--device", "0", "--snapshot", (root / "shots").string()}, always), 2);
     EXPECT_THAT(err.str(), testing::HasSubstr("is a folder"));
     EXPECT_EQ(trialsRun, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera with brightness proven, and a setting only another tool reaches.
+CameraSettings provenSettings() {
+    CameraSettings settings;
+    settings.opened = true;
+    CameraControl brightness;
+    brightness.name = "brightness";
+    brightness.type = "integer";
+    brightness.maximum = 255;
+    brightness.defaultValue = 128;
+    brightness.value = 128;
+    brightness.property = cv::CAP_PROP_BRIGHTNESS;
+    brightness.figure = "brightness";
+    CameraControl flip = brightness;
+    flip.name = "horizontal_flip";
+    flip.type = "boolean";
+    flip.maximum = 1;
+    flip.defaultValue = 0;
+    flip.value = 0;
+    flip.property = -1;
+    flip.outside = "v4l2-ctl -d /dev/video1 -c horizontal_flip=VALUE";
+    settings.controls = {brightness, flip};
+    ControlProof proof;
+    proof.property = cv::CAP_PROP_BRIGHTNESS;
+    proof.original = 128;
+    proof.asked = 65;
+    proof.setAccepted = true;
+    proof.readBack = 65;
+    proof.figureBefore = 118;
+    proof.figureAfter = 60;
+    proof.restored = true;
+    proof.restoredValue = 128;
+    settings.findings = {judgeProof(brightness, proof)};
+    return settings;
+}
+
+TEST_F(ScriptRun, ControlsWritesATableOfTheSettingsAndTheirProofs) {
+    settings = provenSettings();
+    EXPECT_EQ(run({"--controls", "1"}, always), 0);
+    EXPECT_EQ(trialsRun, 0);
+    EXPECT_EQ(trialDevice, 1);
+    EXPECT_EQ(out.str(),
+              "Settings of camera 1 as a program reaches them through V4L2, in the values it "
+              "takes:\n"
+              "setting          OpenCV property      values    default  now  proof, or how to set "
+              "it\n"
+              "brightness       CAP_PROP_BRIGHTNESS  0 to 255  128      128  taken: mean brightness "
+              "118 → 60, put back\n"
+              "horizontal_flip  -                    0 or 1    0        0    v4l2-ctl -d /dev/video1 "
+              "-c horizontal_flip=VALUE\n");
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: brightness (CAP_PROP_BRIGHTNESS): "
+                                              "set() to 65 and read back 65"));
+}
+
+TEST_F(ScriptRun, ControlsAsJsonHoldsEverySettingWithItsProof) {
+    settings = provenSettings();
+    EXPECT_EQ(run({"--controls", "0", "--json"}, always), 0);
+    expectValidReport(out.str());
+    const json report = json::parse(out.str());
+    const json& controls = report["controls"];
+    EXPECT_EQ(controls["settings"][0]["property"], "CAP_PROP_BRIGHTNESS");
+    EXPECT_EQ(controls["settings"][0]["proof"]["verdict"], "taken");
+    EXPECT_TRUE(controls["settings"][1]["property"].is_null());
+    EXPECT_TRUE(controls["settings"][1]["proof"].is_null());
+    EXPECT_EQ(controls["findings"][0]["id"], "controls.proof");
+}
+
+TEST_F(ScriptRun, ControlsOfACameraThatCannotBeAskedExitWithOne) {
+    settings = CameraSettings{};
+    EXPECT_EQ(run({"--controls", "0", "--json"}, always), 1);
+    expectValidReport(out.str());
+    EXPECT_EQ(err.str(), "webcam-check: camera 0 could not be opened to prove its settings\n");
+    EXPECT_EQ(run({"--controls", "5"}, always), 2);
+    EXPECT_EQ(settingsRead, 1) << "a number beyond the list touches no camera";
 }
 
 }  // namespace
