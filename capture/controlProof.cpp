@@ -230,6 +230,10 @@ CameraSettings readCameraSettings(int deviceIndex, const Tell& tell) {
     if (!controls) return settings;
     settings.opened = true;
     settings.controls = std::move(*controls);
+    if (std::optional<Finding> none = noExposure(deviceIndex, backendNameOf(cameraApi()),
+                                                 settings.controls)) {
+        keep(*none);
+    }
     const std::size_t count = provableCount(settings.controls);
     if (count == 0) return settings;
     const std::chrono::milliseconds limit = proofLimit(count);

@@ -248,3 +248,14 @@ Findings answerExposure(int deviceIndex, const CameraControl& automatic, const C
     }
     return answers;
 }
+
+std::optional<Finding> noExposure(int deviceIndex, const std::string& backend,
+                                  const std::vector<CameraControl>& controls) {
+    for (const CameraControl& control : controls) {
+        if (control.property == cv::CAP_PROP_EXPOSURE) return std::nullopt;
+    }
+    Finding none{"controls.no-exposure"};
+    none.facts["device"] = deviceIndex;
+    none.facts["backend"] = backend;
+    return none;
+}

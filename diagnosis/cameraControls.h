@@ -98,3 +98,8 @@ std::optional<double> pictureFigure(const cv::Mat& frame, const std::string& fig
 Findings answerExposure(int deviceIndex, const CameraControl& automatic, const CameraControl& time,
                         const ControlProof& whileAutomatic, const ControlProof& manual,
                         const std::optional<ControlProof>& timed);
+
+// "controls.no-exposure" when none of `controls` is the exposure time OpenCV's `backend` sets:
+// what a program asking for exposure meets on this camera.
+std::optional<Finding> noExposure(int deviceIndex, const std::string& backend,
+                                  const std::vector<CameraControl>& controls);

@@ -4,7 +4,7 @@
 # Xvfb), and prints what each run read (the frames, their time and rate), when the verdict
 # came after "Attempting to read image data..." (the trial's start; with the preview, the
 # window's creation too), how long the whole run took (the reads after the trial included)
-# and its peak memory.
+# and its peak memory; then how long --controls 0 takes on one webcam.
 # Compare two builds by giving both: the figures come from the same kind of VM.
 # Usage: scripts/benchmark-trial.sh TOOL [TOOL...]   (RUNS=3 by default; root, as the VM needs)
 set -euo pipefail
@@ -32,5 +32,11 @@ for tool in "$@"; do
                             if /^Your webcam (is|can)/;'
             done" 2>&1 | grep -E '^(webcam-check: read [0-9]|verdict|whole run)' | sed "s/^/$display: /"
     done
+    # The settings read, proven and put back, without the trial.
+    "$vcam" --quiet --cwd / --vivid 'node_types=0x1 num_inputs=1 input_types=0' -- sh -c "
+        for run in \$(seq $runs); do
+            /usr/bin/time -f 'controls: --controls 0 took %e s, peak memory %M KiB' \
+                $stage/tool --controls 0 >/dev/null
+        done" 2>&1 | grep -E '^controls:'
     cp /dev/null "$stage/tool"
 done

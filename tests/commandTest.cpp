@@ -20,6 +20,7 @@
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/pictureCheck.h"
+#include "diagnosis/waiting.h"
 #include "tests/scriptedCamera.h"
 #include "tests/temporaryRoot.h"
 
@@ -408,7 +409,7 @@ CameraSettings provenSettings() {
     proof.figureAfter = 60;
     proof.restored = true;
     proof.restoredValue = 128;
-    settings.findings = {judgeProof(brightness, proof)};
+    settings.findings = {waitingFor("controls", 1, 14, 1), judgeProof(brightness, proof)};
     return settings;
 }
 
@@ -440,7 +441,8 @@ TEST_F(ScriptRun, ControlsAsJsonHoldsEverySettingWithItsProof) {
     EXPECT_EQ(controls["settings"][0]["proof"]["verdict"], "taken");
     EXPECT_TRUE(controls["settings"][1]["property"].is_null());
     EXPECT_TRUE(controls["settings"][1]["proof"].is_null());
-    EXPECT_EQ(controls["findings"][0]["id"], "controls.proof");
+    EXPECT_EQ(controls["findings"][0]["id"], "waiting");
+    EXPECT_EQ(controls["findings"][1]["id"], "controls.proof");
 }
 
 TEST_F(ScriptRun, ControlsOfACameraThatCannotBeAskedExitWithOne) {

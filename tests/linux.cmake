@@ -27,6 +27,9 @@ add_vm_scenarios(default-without-v4l2src)
 # A USB webcam through the kernel's uvcvideo: read as a program would, its metadata node
 # chosen, its cable pulled mid-trial, a link too narrow for its picture, no driver bound.
 add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound)
+# Camera settings: listed, proven and put back on vivid and on the USB webcam, and put back
+# when the tool is stopped in the middle of a proof.
+add_vm_scenarios(controls controls-uvc controls-interrupted)
 # Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)

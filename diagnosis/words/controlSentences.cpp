@@ -221,6 +221,19 @@ std::string summary(const Facts& f) {
            decimal(f, "device");
 }
 
+std::string noExposure(const Facts& f) {
+    const std::string camera = "camera " + decimal(f, "device");
+    if (text(f, "backend") == "DSHOW") {
+        return camera + " offers no exposure setting through DirectShow (its filter has no "
+                        "IAMCameraControl exposure), so CAP_PROP_EXPOSURE has nothing to set; and "
+                        "OpenCV's DirectShow back end has no CAP_PROP_AUTO_EXPOSURE at all (set() "
+                        "returns false)";
+    }
+    return camera + " has no exposure setting that OpenCV reaches: its driver lists neither "
+                    "auto_exposure nor exposure_time_absolute, so CAP_PROP_EXPOSURE and "
+                    "CAP_PROP_AUTO_EXPOSURE have nothing to set on it";
+}
+
 std::string notOpened(const Facts& f) {
     return "camera " + decimal(f, "device") + " could not be opened to prove its settings";
 }

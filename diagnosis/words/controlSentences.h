@@ -11,6 +11,7 @@ std::string proof(const Facts& f);         // "controls.proof"
 std::string exposure(const Facts& f);      // "controls.exposure"
 std::string exposureCode(const Facts& f);  // "controls.exposure-code"
 std::string summary(const Facts& f);       // "controls.summary"
+std::string noExposure(const Facts& f);    // "controls.no-exposure"
 std::string notOpened(const Facts& f);     // "controls.not-opened"
 std::string error(const Facts& f);         // "controls.error"
 

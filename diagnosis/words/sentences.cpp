@@ -522,6 +522,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},
         {"controls.summary", controlSentences::summary},
+        {"controls.no-exposure", controlSentences::noExposure},
         {"controls.not-opened", controlSentences::notOpened},
         {"controls.error", controlSentences::error},
         {"snapshot.written",

@@ -10,6 +10,9 @@
 # Where NAME.order is, standard error joins standard output in one stream, in the order the
 # tool wrote them; each line of NAME.order is an extended regular expression that a line
 # after the one matched by the line before must match, and the last must match the last line.
+# Where NAME.keeps is, it names a V4L2 node whose settings must read after the run as they did
+# before it (those that change by themselves, read-only ones and arrays, which follow the
+# format, aside).
 # Usage: scenario.sh RUN_IN_VM TOOL NAME   (NAME.in, NAME.out, NAME.err lie beside this script)
 # A Windows tool (TOOL ends in .exe) runs under wine, in the prefix named by
 # WEBCAM_CHECK_WINEPREFIX; its lines are compared without their carriage returns.
@@ -77,7 +80,9 @@ framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     uvc-narrow-link) options=(--no-vivid --uvc 'maxpacket:1024') ;;   # 8 MB/s for 18 MB/s of YUYV
     uvc-unbound)   # plugged in, but its driver let go of it
         options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
-    uvc-* | wine-uvc) options=(--no-vivid --uvc '') ;;
+    uvc-* | wine-uvc | controls-uvc) options=(--no-vivid --uvc '') ;;
+    controls | controls-interrupted | wine-controls)   # one webcam
+        options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;
     default-without-v4l2src)   # GStreamer without gstreamer1.0-plugins-good's camera element
         plugins=$(mktemp -d /var/tmp/webcam-check-gst.XXXXXX)
         staged+=("$plugins")
@@ -101,6 +106,20 @@ case $tool in
         command=(env "WINEPREFIX=$prefix" WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
                  HOME=/root wine "${command[@]}") ;;
 esac
+
+# Stopped with Ctrl+C's signal once it has changed a setting: it must put the setting back.
+[ "$name" = controls-interrupted ] && command=(sh -c '"$@" & tool=$!
+    tries=0
+    while [ "$(v4l2-ctl -d /dev/video0 -C brightness)" = "brightness: 128" ] && [ $tries -lt 1200 ]; do
+        sleep 0.05; tries=$((tries + 1))
+    done
+    kill -INT $tool; wait $tool; echo "webcam-check ended with status $?" >&2' sh "${command[@]}")
+if [ -f "$here/$name.keeps" ]; then
+    command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
+        settings > "$VCAM_OUT/settings-before"; "$@"; status=$?
+        settings > "$VCAM_OUT/settings-after"; exit $status' "$(cat "$here/$name.keeps")"
+             "${command[@]}")
+fi
 
 stdin=/dev/null
 [ ! -f "$here/$name.in" ] || stdin=$here/$name.in
@@ -144,6 +163,13 @@ if [ -f "$here/$name.order" ]; then
              if (k < n) { print "FAIL: no line in order matches: " patterns[k + 1]; exit 1 }
              if (last !~ patterns[n]) { print "FAIL: the last line is not: " patterns[n]; exit 1 }
          }' "$here/$name.order" "$out/stdout.lf" || exit 1
+fi
+if [ -f "$here/$name.keeps" ]; then
+    echo "--- settings of $(cat "$here/$name.keeps") before and after the run"
+    cat "$out/settings-before"
+    diff -u "$out/settings-before" "$out/settings-after" ||
+        { echo "FAIL: a setting was left changed"; exit 1; }
+    [ -s "$out/settings-before" ] || { echo "FAIL: no settings were read"; exit 1; }
 fi
 if [ -f "$here/$name.err" ]; then
     while IFS= read -r pattern; do
