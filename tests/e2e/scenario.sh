@@ -108,11 +108,12 @@ case $tool in
 esac
 
 # Stopped with Ctrl+C's signal once it has changed a setting: it must put the setting back.
-[ "$name" = controls-interrupted ] && command=(sh -c '"$@" & tool=$!
-    tries=0
-    while [ "$(v4l2-ctl -d /dev/video0 -C brightness)" = "brightness: 128" ] && [ $tries -lt 1200 ]; do
-        sleep 0.05; tries=$((tries + 1))
-    done
+# Four settings are watched at once, so that one of them is caught changed.
+[ "$name" = controls-interrupted ] && command=(sh -c 'watched() {
+        v4l2-ctl -d /dev/video0 -C brightness,contrast,saturation,hue | tr "\n" " "; }
+    before=$(watched)
+    "$@" & tool=$!
+    while kill -0 $tool 2>/dev/null && [ "$(watched)" = "$before" ]; do :; done
     kill -INT $tool; wait $tool; echo "webcam-check ended with status $?" >&2' sh "${command[@]}")
 if [ -f "$here/$name.keeps" ]; then
     command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
