@@ -131,8 +131,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     // Help and version win over everything else, as in GNU tools.
     if (given.count(Help) != 0) return only(Command::Help);
     if (given.count(Version) != 0) return only(Command::Version);
-    const int commands = static_cast<int>(given.count(List) + given.count(Device) +
-                                          given.count(Controls));
+    const int commands =
+        static_cast<int>(given.count(List) + given.count(Device) + given.count(Controls));
     if (commands > 1) {
         return badUsage("options '--list', '--device' and '--controls' cannot be used together");
     }

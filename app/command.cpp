@@ -67,8 +67,8 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         return ending(NotCompatible);
     }
     if (arguments.command == Command::Controls) {
-        const CameraSettings read = settings(
-            arguments.device, [&](const Finding& finding) { writeFinding(err, finding); });
+        const CameraSettings read =
+            settings(arguments.device, [&](const Finding& finding) { writeFinding(err, finding); });
         report["controls"] = settingsReport(arguments.device, read);
         if (!read.opened) {
             Finding closed{"controls.not-opened"};

@@ -38,7 +38,8 @@ std::string nowText(const CameraControl& control) {
     return control.value ? std::to_string(*control.value) : "-";
 }
 
-std::string lastColumn(const CameraControl& control, const std::map<std::string, const Finding*>& proofs) {
+std::string lastColumn(const CameraControl& control,
+                       const std::map<std::string, const Finding*>& proofs) {
     if (control.readOnly) return "read only";
     if (control.property < 0) return printableText(control.outside);
     if (control.movesParts) return "not tried: it moves parts";
@@ -92,7 +93,7 @@ void writeSettingsTable(std::ostream& out, int deviceIndex, const CameraSettings
         std::string line;
         for (std::size_t column = 0; column < rows[i].size(); ++column) {
             line += column + 1 < rows[i].size() ? padded(rows[i][column], widths[column] + 2)
-                                                 : rows[i][column];
+                                                : rows[i][column];
         }
         out << line << std::endl;
         if (i == 0) continue;

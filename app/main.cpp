@@ -23,11 +23,13 @@ int main(int argc, char** argv) {
     }
     const Arguments arguments = parseArguments(std::vector<std::string>(argv, argv + argc));
     if (arguments.command == Command::Dialogue) {
-        return leaveProcess(runDialogue(std::cin, std::cout, listVideoDevices, [](int deviceIndex) {
-            runCaptureTrial(deviceIndex, TrialOptions{}, std::cout, std::cerr);
-        }, whyNoCamera));
+        return leaveProcess(runDialogue(
+            std::cin, std::cout, listVideoDevices,
+            [](int deviceIndex) {
+                runCaptureTrial(deviceIndex, TrialOptions{}, std::cout, std::cerr);
+            },
+            whyNoCamera));
     }
-    return leaveProcess(
-        runCommand(arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial, whyNoCamera,
-                   readCameraSettings));
+    return leaveProcess(runCommand(arguments, std::cout, std::cerr, listVideoDevices,
+                                   runCaptureTrial, whyNoCamera, readCameraSettings));
 }

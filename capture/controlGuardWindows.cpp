@@ -75,8 +75,8 @@ void guardControl(int deviceIndex, const CameraControl& control, long long origi
     const std::lock_guard<std::mutex> hold(lock);
     if (!handlerInstalled) handlerInstalled = SetConsoleCtrlHandler(putBackOnStop, TRUE) != 0;
     guardedDevice = deviceIndex;
-    guarded.push_back({directShowKind(control), directShowProperty(control),
-                       static_cast<long>(original)});
+    guarded.push_back(
+        {directShowKind(control), directShowProperty(control), static_cast<long>(original)});
 }
 
 bool restoreGuardedControls() {

@@ -46,8 +46,8 @@ void putBack(cv::VideoCapture& camera, const CameraControl& control, ControlProo
              const ControlHooks& hooks) {
     const bool written = camera.set(control.property, static_cast<double>(proof.original));
     proof.restoredValue = camera.get(control.property);
-    proof.restored = std::llround(proof.restoredValue) == proof.original ||
-                     (control.changesByItself && written);
+    proof.restored =
+        std::llround(proof.restoredValue) == proof.original || (control.changesByItself && written);
     if (!proof.restored && hooks.restore && hooks.restore()) {
         proof.restoredValue = camera.get(control.property);
         proof.restored = std::llround(proof.restoredValue) == proof.original;
@@ -134,8 +134,8 @@ void proveExposure(cv::VideoCapture& camera, const CameraControl& automatic,
     putBack(camera, automatic, manual, hooks);
     keep(judgeProof(automatic, manual));
     if (timed) keep(judgeProof(time, *timed));
-    for (Finding& answer : answerExposure(deviceIndex, automatic, time, whileAutomatic, manual,
-                                          timed)) {
+    for (Finding& answer :
+         answerExposure(deviceIndex, automatic, time, whileAutomatic, manual, timed)) {
         keep(std::move(answer));
     }
 }
@@ -230,8 +230,8 @@ CameraSettings readCameraSettings(int deviceIndex, const Tell& tell) {
     if (!controls) return settings;
     settings.opened = true;
     settings.controls = std::move(*controls);
-    if (std::optional<Finding> none = noExposure(deviceIndex, backendNameOf(cameraApi()),
-                                                 settings.controls)) {
+    if (std::optional<Finding> none =
+            noExposure(deviceIndex, backendNameOf(cameraApi()), settings.controls)) {
         keep(*none);
     }
     const std::size_t count = provableCount(settings.controls);

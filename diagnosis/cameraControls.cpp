@@ -87,7 +87,7 @@ long long proofValue(const CameraControl& control, long long now) {
     // saturated picture cannot show more saturation.
     const bool upperHalf = here - low >= (high - low) / 2;
     Wide target = (upperHalf && here - quarter >= low) || here + quarter > high ? here - quarter
-                                                                                 : here + quarter;
+                                                                                : here + quarter;
     target = std::clamp(low + std::floor((target - low) / step) * step, low, high);
     if (target == here) target = here + step <= high ? here + step : std::max(low, here - step);
     return static_cast<long long>(target);

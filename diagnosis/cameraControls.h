@@ -19,9 +19,9 @@ struct MenuEntry {
 
 // One setting of a camera, as its driver describes it, in the values the tool's back end takes.
 struct CameraControl {
-    unsigned long id = 0;        // the driver's own number for it
-    std::string name;            // as the driver names it: "brightness", "auto_exposure"
-    std::string type;            // "integer", "boolean", "menu", "integer-menu", "button", "other"
+    unsigned long id = 0;  // the driver's own number for it
+    std::string name;      // as the driver names it: "brightness", "auto_exposure"
+    std::string type;      // "integer", "boolean", "menu", "integer-menu", "button", "other"
     long long minimum = 0;
     long long maximum = 0;
     long long step = 1;
@@ -30,30 +30,30 @@ struct CameraControl {
     std::vector<MenuEntry> menu;     // the entries a menu offers
     std::string unit;                // "100 µs", "K"; empty when the driver defines none
     bool readOnly = false;
-    bool inactive = false;     // the driver ignores a write now (another setting owns it)
+    bool inactive = false;         // the driver ignores a write now (another setting owns it)
     bool changesByItself = false;  // the driver says its value moves (an automatic owner)
-    int property = -1;         // the OpenCV property that reaches it; -1 when none does
-    std::string outside;       // how to set it without OpenCV, where none reaches it
-    std::string needs;         // what must hold first: "CAP_PROP_AUTO_EXPOSURE 1 (manual)"
-    bool movesParts = false;   // pan, tilt, zoom, focus, iris, roll: not tried
-    std::string figure;        // what of the picture it moves: "brightness", "spread",
-                               // "saturation", "hue"; empty when none the tool measures
+    int property = -1;             // the OpenCV property that reaches it; -1 when none does
+    std::string outside;           // how to set it without OpenCV, where none reaches it
+    std::string needs;             // what must hold first: "CAP_PROP_AUTO_EXPOSURE 1 (manual)"
+    bool movesParts = false;       // pan, tilt, zoom, focus, iris, roll: not tried
+    std::string figure;            // what of the picture it moves: "brightness", "spread",
+                                   // "saturation", "hue"; empty when none the tool measures
 };
 
 // What proving one setting through OpenCV saw, step by step.
 struct ControlProof {
     int property = -1;
-    long long original = 0;       // get() before
-    long long asked = 0;          // the value set()
-    bool setAccepted = false;     // set()'s answer
-    double readBack = -1;         // get() right after
-    std::vector<double> readings;  // get() after each frame read past those queued
+    long long original = 0;              // get() before
+    long long asked = 0;                 // the value set()
+    bool setAccepted = false;            // set()'s answer
+    double readBack = -1;                // get() right after
+    std::vector<double> readings;        // get() after each frame read past those queued
     std::optional<double> figureBefore;  // the picture's figure before and after, where the
     std::optional<double> figureAfter;   // setting moves one and frames came
-    int error = 0;                // the driver's errno for a refused write, where it told one
-    bool restored = false;        // the original value read back once put back
+    int error = 0;          // the driver's errno for a refused write, where it told one
+    bool restored = false;  // the original value read back once put back
     double restoredValue = -1;
-    bool finished = true;         // false when the proof passed its deadline
+    bool finished = true;  // false when the proof passed its deadline
 };
 
 // "BRIGHTNESS", "FRAME_WIDTH": a property's name without its "CAP_PROP_" prefix; its number

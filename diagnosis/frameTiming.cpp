@@ -135,8 +135,8 @@ Facts gapCause(const std::vector<FrameTiming>& frames, double periodMs, bool ste
     const double age = steady ? typicalAge(frames) : -1;
     const bool fellBehind = busy > periodMs && grab < waitingShare * periodMs &&
                             (age < 0 || age > queuedPeriods * periodMs);
-    const bool tookThemFresh = busy < periodMs && (age >= 0 ? age <= freshPeriods * periodMs
-                                                            : grab >= periodMs / 2);
+    const bool tookThemFresh =
+        busy < periodMs && (age >= 0 ? age <= freshPeriods * periodMs : grab >= periodMs / 2);
     Facts facts = Facts::object();
     facts["cause"] = fellBehind ? "program" : tookThemFresh ? "camera" : "unclear";
     facts["busyMs"] = busy;
@@ -182,7 +182,8 @@ std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double p
     age.facts["worstMs"] = std::max_element(frames.begin(), frames.end(),
                                             [](const FrameTiming& a, const FrameTiming& b) {
                                                 return a.ageMs < b.ageMs;
-                                            })->ageMs;
+                                            })
+                               ->ageMs;
     age.facts["periodMs"] = periodMs;
     return age;
 }

@@ -12,9 +12,9 @@ constexpr double linkJitter = 1.1;
 
 double frameBytes(const std::string& fourcc, cv::Size size) {
     static const std::map<std::string, double> bytesPerPixel = {
-        {"YUYV", 2}, {"YUY2", 2}, {"UYVY", 2}, {"YVYU", 2}, {"VYUY", 2}, {"RGBP", 2},
-        {"NV12", 1.5}, {"NV21", 1.5}, {"YU12", 1.5}, {"YV12", 1.5}, {"I420", 1.5},
-        {"GREY", 1}, {"Y800", 1}, {"RGB3", 3}, {"BGR3", 3}, {"RGB24", 3}};
+        {"YUYV", 2},   {"YUY2", 2},   {"UYVY", 2},   {"YVYU", 2},   {"VYUY", 2},   {"RGBP", 2},
+        {"NV12", 1.5}, {"NV21", 1.5}, {"YU12", 1.5}, {"YV12", 1.5}, {"I420", 1.5}, {"GREY", 1},
+        {"Y800", 1},   {"RGB3", 3},   {"BGR3", 3},   {"RGB24", 3}};
     const auto found = bytesPerPixel.find(fourcc);
     if (found == bytesPerPixel.end()) return 0;
     return found->second * size.width * size.height;

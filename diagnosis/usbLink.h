@@ -8,11 +8,11 @@
 
 // The most a camera's video streaming endpoints carry, as its USB descriptors say.
 struct UsbLink {
-    int speedMbps = 0;            // the bus speed the camera runs at: 12, 480
-    double bytesPerSecond = 0;    // picture data, the payload headers taken off
-    int packetBytes = 0;          // the largest endpoint's packet
-    int packetsPerInterval = 1;   // its transactions in one service interval
-    double intervalUs = 0;        // its service interval
+    int speedMbps = 0;           // the bus speed the camera runs at: 12, 480
+    double bytesPerSecond = 0;   // picture data, the payload headers taken off
+    int packetBytes = 0;         // the largest endpoint's packet
+    int packetsPerInterval = 1;  // its transactions in one service interval
+    double intervalUs = 0;       // its service interval
 };
 
 // The USB link of camera `deviceIndex`, asked of the platform; none when the camera is not a

@@ -18,8 +18,8 @@
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
 #include "diagnosis/cameraFormats.h"
-#include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/pictureCheck.h"
+#include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/waiting.h"
 #include "tests/scriptedCamera.h"
 #include "tests/temporaryRoot.h"
@@ -199,15 +199,21 @@ TEST_F(ScriptRun, WithJsonEveryEndAfterTheListingWritesOneReport) {
         std::vector<std::string> args;
         DeviceList listed;
         int status;
-        const char* error;       // the report's "error", or none
+        const char* error;        // the report's "error", or none
         const char* lastFinding;  // the id of its last finding outside a trial, or none
     } cases[] = {
         {{"--list", "--json"}, {}, 0, nullptr, "devices.no-video-node"},
         {{"--device", "0", "--json"}, {}, 1, nullptr, "devices.not-in-list"},
-        {{"--device", "2", "--json"}, devices, 2,
-         "device 2 is not in the list: the devices are 0 to 1", nullptr},
-        {{"--device", "0", "--json", "--snapshot", missingFolder.string()}, devices, 2,
-         "the folder of the snapshot", nullptr},
+        {{"--device", "2", "--json"},
+         devices,
+         2,
+         "device 2 is not in the list: the devices are 0 to 1",
+         nullptr},
+        {{"--device", "0", "--json", "--snapshot", missingFolder.string()},
+         devices,
+         2,
+         "the folder of the snapshot",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -418,15 +424,16 @@ TEST_F(ScriptRun, ControlsWritesATableOfTheSettingsAndTheirProofs) {
     EXPECT_EQ(run({"--controls", "1"}, always), 0);
     EXPECT_EQ(trialsRun, 0);
     EXPECT_EQ(trialDevice, 1);
-    EXPECT_EQ(out.str(),
-              "Settings of camera 1 as a program reaches them through V4L2, in the values it "
-              "takes:\n"
-              "setting          OpenCV property      values    default  now  proof, or how to set "
-              "it\n"
-              "brightness       CAP_PROP_BRIGHTNESS  0 to 255  128      128  taken: mean brightness "
-              "118 → 60, put back\n"
-              "horizontal_flip  -                    0 or 1    0        0    v4l2-ctl -d /dev/video1 "
-              "-c horizontal_flip=VALUE\n");
+    EXPECT_EQ(
+        out.str(),
+        "Settings of camera 1 as a program reaches them through V4L2, in the values it "
+        "takes:\n"
+        "setting          OpenCV property      values    default  now  proof, or how to set "
+        "it\n"
+        "brightness       CAP_PROP_BRIGHTNESS  0 to 255  128      128  taken: mean brightness "
+        "118 → 60, put back\n"
+        "horizontal_flip  -                    0 or 1    0        0    v4l2-ctl -d /dev/video1 "
+        "-c horizontal_flip=VALUE\n");
     EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: brightness (CAP_PROP_BRIGHTNESS): "
                                               "set() to 65 and read back 65"));
 }

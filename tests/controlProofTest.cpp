@@ -1,7 +1,5 @@
 // Proving settings on a camera faked by subclassing the library's capture type: each setting
 // set, read back, seen in the picture and put back, whatever becomes of its proof.
-#include "capture/controlProof.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/controlProof.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/scriptedCamera.h"
 
@@ -24,11 +23,11 @@ namespace {
 // How the fake camera's driver treats one property.
 struct Behaviour {
     double value = 0;
-    bool accepts = true;              // set() says yes
-    std::optional<double> clampTo;    // what a write reads back as, when the driver clamps
-    bool shows = true;                // the picture's brightness follows the value
-    bool unreadable = false;          // get() answers -1
-    bool throwsOnSet = false;         // the library raises on a write
+    bool accepts = true;               // set() says yes
+    std::optional<double> clampTo;     // what a write reads back as, when the driver clamps
+    bool shows = true;                 // the picture's brightness follows the value
+    bool unreadable = false;           // get() answers -1
+    bool throwsOnSet = false;          // the library raises on a write
     std::function<bool()> acceptsNow;  // overrides `accepts`, asked at each write
 };
 
@@ -63,8 +62,8 @@ public:
         }
         const bool accepts = behaviour.acceptsNow ? behaviour.acceptsNow() : behaviour.accepts;
         if (!accepts) return false;
-        behaviour.value = behaviour.clampTo && value != initial.at(property) ? *behaviour.clampTo
-                                                                              : value;
+        behaviour.value =
+            behaviour.clampTo && value != initial.at(property) ? *behaviour.clampTo : value;
         return true;
     }
 
@@ -168,8 +167,9 @@ void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
 CameraControl owned(CameraControl control) {
     control.inactive = true;
     control.changesByItself = true;
-    control.needs = "gain_automatic 0 (OpenCV does not reach it: v4l2-ctl -d /dev/video0 -c "
-                    "gain_automatic=0)";
+    control.needs =
+        "gain_automatic 0 (OpenCV does not reach it: v4l2-ctl -d /dev/video0 -c "
+        "gain_automatic=0)";
     return control;
 }
 
@@ -180,8 +180,8 @@ CameraControl needingManual(CameraControl control) {
 }
 
 const VerdictCase verdictCases[] = {
-    {"TakenAndSeen", plain(128), setting("brightness", cv::CAP_PROP_BRIGHTNESS, 128, "brightness"), 0,
-     "taken",
+    {"TakenAndSeen", plain(128), setting("brightness", cv::CAP_PROP_BRIGHTNESS, 128, "brightness"),
+     0, "taken",
      "brightness (CAP_PROP_BRIGHTNESS): set() to 65 and read back 65; the picture's mean "
      "brightness 100 → 37; put back to 128"},
     {"TakenWithoutEffect", unseen(128),
@@ -191,16 +191,15 @@ const VerdictCase verdictCases[] = {
     {"Clamped", clamping(128, 100), setting("gamma", cv::CAP_PROP_GAMMA, 128), 0, "clamped",
      "gamma (CAP_PROP_GAMMA): set() to 65, read back 100: the driver clamped or rounded it; put "
      "back to 128"},
-    {"RefusedWithWhy", refusing(156), needingManual(setting("exposure", cv::CAP_PROP_EXPOSURE, 156)),
-     EACCES, "refused",
+    {"RefusedWithWhy", refusing(156),
+     needingManual(setting("exposure", cv::CAP_PROP_EXPOSURE, 156)), EACCES, "refused",
      "exposure (CAP_PROP_EXPOSURE): set() to 93 was refused (EACCES: Permission denied; writable "
      "only with CAP_PROP_AUTO_EXPOSURE 1 (manual)); it stays 156"},
     {"HeldByItsAutomatic", plain(21), owned(setting("gain", cv::CAP_PROP_GAIN, 21)), 0, "owned",
      "gain (CAP_PROP_GAIN): its automatic setting holds it (it read 21 as the frames came), so it "
      "was watched, not written"},
-    {"NotThereSaysGet", unreadable(128),
-     setting("sharpness", cv::CAP_PROP_SHARPNESS, 128), 0, "unread",
-     "was taken, but get() answers -1, OpenCV's \"not there\""},
+    {"NotThereSaysGet", unreadable(128), setting("sharpness", cv::CAP_PROP_SHARPNESS, 128), 0,
+     "unread", "was taken, but get() answers -1, OpenCV's \"not there\""},
 };
 
 class ProofVerdict : public testing::TestWithParam<VerdictCase> {};
@@ -242,11 +241,10 @@ TEST(Proofs, OneAtATimeEachPutBackBeforeTheNextIsChanged) {
           {setting("brightness", cv::CAP_PROP_BRIGHTNESS, 128, "brightness"),
            setting("contrast", cv::CAP_PROP_CONTRAST, 40, "brightness"), pan},
           recording(std::make_shared<Recorded>()));
-    EXPECT_EQ(camera->writes,
-              (std::vector<std::pair<int, double>>{{cv::CAP_PROP_BRIGHTNESS, 65},
-                                                   {cv::CAP_PROP_BRIGHTNESS, 128},
-                                                   {cv::CAP_PROP_CONTRAST, 103},
-                                                   {cv::CAP_PROP_CONTRAST, 40}}))
+    EXPECT_EQ(camera->writes, (std::vector<std::pair<int, double>>{{cv::CAP_PROP_BRIGHTNESS, 65},
+                                                                   {cv::CAP_PROP_BRIGHTNESS, 128},
+                                                                   {cv::CAP_PROP_CONTRAST, 103},
+                                                                   {cv::CAP_PROP_CONTRAST, 40}}))
         << "pan moves parts: not tried";
 }
 
@@ -297,18 +295,21 @@ TEST(Exposure, ProvenAsAUserMeetsItRefusedWhileAutomaticThenManualAndBack) {
     auto camera = std::make_shared<SettingsCamera>();
     camera->add(cv::CAP_PROP_AUTO_EXPOSURE, unseen(3));
     Behaviour time = plain(156);
-    time.acceptsNow = [camera] { return camera->properties[cv::CAP_PROP_AUTO_EXPOSURE].value == 1; };
+    time.acceptsNow = [camera] {
+        return camera->properties[cv::CAP_PROP_AUTO_EXPOSURE].value == 1;
+    };
     camera->add(cv::CAP_PROP_EXPOSURE, time);
-    CameraControl exposure = needingManual(setting("exposure_time_absolute", cv::CAP_PROP_EXPOSURE,
-                                                   156, "brightness"));
+    CameraControl exposure =
+        needingManual(setting("exposure_time_absolute", cv::CAP_PROP_EXPOSURE, 156, "brightness"));
     exposure.minimum = 3;
     exposure.maximum = 2047;
     exposure.unit = "100 µs";
     auto recorded = std::make_shared<Recorded>();
     recorded->refusal = EACCES;
-    const ControlProofs proofs = prove(
-        camera, {autoExposureMenu(3, {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}}), exposure},
-        recording(recorded));
+    const ControlProofs proofs =
+        prove(camera,
+              {autoExposureMenu(3, {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}}), exposure},
+              recording(recorded));
     const std::vector<std::string> lines = sentencesOf(proofs.findings);
     ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
     EXPECT_THAT(lines[0], testing::HasSubstr("set() to 667 was refused (EACCES"));
@@ -363,14 +364,13 @@ TEST(Proofs, ACameraThatDoesNotOpenIsSaid) {
         },
         recording(std::make_shared<Recorded>()), std::chrono::seconds(5));
     ASSERT_EQ(proofs.findings.size(), 1u);
-    EXPECT_EQ(sentenceOf(proofs.findings[0]),
-              "camera 3 could not be opened to prove its settings");
+    EXPECT_EQ(sentenceOf(proofs.findings[0]), "camera 3 could not be opened to prove its settings");
 }
 
 TEST(ProofValue, AnotherValidValueTowardsTheMiddle) {
     CameraControl brightness = setting("brightness", cv::CAP_PROP_BRIGHTNESS, 0);
-    EXPECT_EQ(proofValue(brightness, 128), 65);   // from the upper half, down
-    EXPECT_EQ(proofValue(brightness, 20), 83);    // from the lower half, up
+    EXPECT_EQ(proofValue(brightness, 128), 65);  // from the upper half, down
+    EXPECT_EQ(proofValue(brightness, 20), 83);   // from the lower half, up
     EXPECT_EQ(proofValue(brightness, 255), 192);
     brightness.minimum = 3;
     brightness.maximum = 11;

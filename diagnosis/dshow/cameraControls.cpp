@@ -25,10 +25,9 @@ const Known procAmp[] = {
     {VideoProcAmp_Saturation, "saturation", cv::CAP_PROP_SATURATION, "saturation", "", false},
     {VideoProcAmp_Sharpness, "sharpness", cv::CAP_PROP_SHARPNESS, "", "", false},
     {VideoProcAmp_Gamma, "gamma", cv::CAP_PROP_GAMMA, "brightness", "", false},
-    {VideoProcAmp_WhiteBalance, "white_balance", cv::CAP_PROP_WHITE_BALANCE_BLUE_U, "", "K",
+    {VideoProcAmp_WhiteBalance, "white_balance", cv::CAP_PROP_WHITE_BALANCE_BLUE_U, "", "K", false},
+    {VideoProcAmp_BacklightCompensation, "backlight_compensation", cv::CAP_PROP_BACKLIGHT, "", "",
      false},
-    {VideoProcAmp_BacklightCompensation, "backlight_compensation", cv::CAP_PROP_BACKLIGHT, "",
-     "", false},
     {VideoProcAmp_Gain, "gain", cv::CAP_PROP_GAIN, "brightness", "", false},
 };
 
@@ -45,7 +44,8 @@ const Known cameraControl[] = {
 CameraControl fromRange(const Known& known, DirectShowKind kind, long minimum, long maximum,
                         long step, long defaultValue) {
     CameraControl control;
-    control.id = (static_cast<unsigned long>(kind) << 8) | static_cast<unsigned long>(known.property);
+    control.id =
+        (static_cast<unsigned long>(kind) << 8) | static_cast<unsigned long>(known.property);
     control.name = known.name;
     control.type = minimum == 0 && maximum == 1 ? "boolean" : "integer";
     control.minimum = minimum;
@@ -72,8 +72,8 @@ std::vector<CameraControl> listDirectShowControls(IAMVideoProcAmp* amp, IAMCamer
     std::vector<CameraControl> controls;
     for (const Known& known : procAmp) {
         long minimum = 0, maximum = 0, step = 0, defaultValue = 0, caps = 0;
-        if (amp == nullptr ||
-            FAILED(amp->GetRange(known.property, &minimum, &maximum, &step, &defaultValue, &caps))) {
+        if (amp == nullptr || FAILED(amp->GetRange(known.property, &minimum, &maximum, &step,
+                                                   &defaultValue, &caps))) {
             continue;
         }
         CameraControl control =
@@ -87,8 +87,8 @@ std::vector<CameraControl> listDirectShowControls(IAMVideoProcAmp* amp, IAMCamer
     }
     for (const Known& known : cameraControl) {
         long minimum = 0, maximum = 0, step = 0, defaultValue = 0, caps = 0;
-        if (camera == nullptr || FAILED(camera->GetRange(known.property, &minimum, &maximum,
-                                                         &step, &defaultValue, &caps))) {
+        if (camera == nullptr || FAILED(camera->GetRange(known.property, &minimum, &maximum, &step,
+                                                         &defaultValue, &caps))) {
             continue;
         }
         CameraControl control =

@@ -8,9 +8,9 @@
 
 // A device of the camera or imaging class as the system's device list (SetupAPI) has it.
 struct SystemCamera {
-    std::string name;         // its friendly name, or else its description
-    std::string deviceClass;  // "Camera", "Image"
-    bool disabled = false;    // switched off in the Device Manager
+    std::string name;           // its friendly name, or else its description
+    std::string deviceClass;    // "Camera", "Image"
+    bool disabled = false;      // switched off in the Device Manager
     unsigned long problem = 0;  // the Device Manager's problem code; 0 for none
 };
 

@@ -127,8 +127,8 @@ std::vector<CameraControl> listControls(const NodeAsk& ask, int index) {
             control.readOnly = (query.flags & V4L2_CTRL_FLAG_READ_ONLY) != 0;
             control.inactive = (query.flags & V4L2_CTRL_FLAG_INACTIVE) != 0;
             control.changesByItself = (query.flags & V4L2_CTRL_FLAG_VOLATILE) != 0;
-            const bool menu = query.type == V4L2_CTRL_TYPE_MENU ||
-                              query.type == V4L2_CTRL_TYPE_INTEGER_MENU;
+            const bool menu =
+                query.type == V4L2_CTRL_TYPE_MENU || query.type == V4L2_CTRL_TYPE_INTEGER_MENU;
             for (long long item = query.minimum;
                  menu && item <= query.maximum && item - query.minimum < longestMenu &&
                  questions < mostQuestions;

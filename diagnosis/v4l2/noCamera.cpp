@@ -67,8 +67,7 @@ Findings unboundUsbCameras(const fs::path& root, int& usbDevices) {
     Findings found;
     const fs::path devices = root / "sys/bus/usb/devices";
     std::error_code error;
-    for (fs::directory_iterator it(devices, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(devices, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         const std::size_t colon = name.find(':');
         if (colon == std::string::npos) {
@@ -114,8 +113,7 @@ std::optional<Finding> container(const fs::path& root, const Environment& enviro
     const std::string cgroup = attribute(root / "proc/1/cgroup");
     for (const char* manager : {"docker", "kubepods", "libpod", "lxc", "containerd"}) {
         if (mentions(cgroup, manager)) {
-            return signOf(manager == std::string("libpod") ? "podman" : manager,
-                          "/proc/1/cgroup");
+            return signOf(manager == std::string("libpod") ? "podman" : manager, "/proc/1/cgroup");
         }
     }
     return std::nullopt;
@@ -151,8 +149,8 @@ std::optional<Finding> virtualMachine(const fs::path& root) {
     const std::string product = attribute(root / "sys/class/dmi/id/product_name");
     const std::string both = vendor + " " + product;
     bool virtualOne = false;
-    for (const char* name : {"qemu", "vmware", "innotek", "virtualbox", "xen", "parallels",
-                             "bochs", "kvm", "virtual machine"}) {
+    for (const char* name : {"qemu", "vmware", "innotek", "virtualbox", "xen", "parallels", "bochs",
+                             "kvm", "virtual machine"}) {
         virtualOne = virtualOne || mentions(both, name);
     }
     if (!virtualOne) return std::nullopt;

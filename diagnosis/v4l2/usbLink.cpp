@@ -68,7 +68,8 @@ std::optional<UsbLink> usbLinkOf(const fs::path& root, int index) {
     std::string descriptors(longestDescriptors, '\0');
     file.read(descriptors.data(), longestDescriptors);
     descriptors.resize(static_cast<std::size_t>(file.gcount()));
-    return parseStreamingLink(descriptors, static_cast<int>(std::strtol(speed->c_str(), nullptr, 10)));
+    return parseStreamingLink(descriptors,
+                              static_cast<int>(std::strtol(speed->c_str(), nullptr, 10)));
 }
 
 std::optional<UsbLink> cameraUsbLink(int deviceIndex) { return usbLinkOf("/", deviceIndex); }

@@ -2,9 +2,9 @@
 #include <optional>
 
 #include "devices/v4l2Devices.h"
+#include "diagnosis/openFailure.h"
 #include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/v4l2/mediaPipeline.h"
-#include "diagnosis/openFailure.h"
 #include "diagnosis/v4l2/openFailure.h"
 #include "diagnosis/v4l2/virtualCamera.h"
 

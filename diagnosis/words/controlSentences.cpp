@@ -14,11 +14,10 @@ namespace {
 constexpr long long namedSettings = 6;
 
 std::string figureName(const std::string& figure) {
-    static const std::map<std::string, const char*> names = {
-        {"brightness", "mean brightness"},
-        {"spread", "spread of brightness"},
-        {"saturation", "strength of colour"},
-        {"hue", "colours' angle"}};
+    static const std::map<std::string, const char*> names = {{"brightness", "mean brightness"},
+                                                             {"spread", "spread of brightness"},
+                                                             {"saturation", "strength of colour"},
+                                                             {"hue", "colours' angle"}};
     const auto found = names.find(figure);
     return found != names.end() ? found->second : figure;
 }
@@ -41,8 +40,8 @@ std::string refusalReason(const Facts& f) {
         reason = std::string(error == 13 ? "EACCES: " : "") + std::strerror(error);
     }
     if (f.contains("needs")) {
-        reason += (reason.empty() ? "" : "; ") + std::string("writable only with ") +
-                  text(f, "needs");
+        reason +=
+            (reason.empty() ? "" : "; ") + std::string("writable only with ") + text(f, "needs");
     }
     return reason;
 }
@@ -65,10 +64,10 @@ std::string proof(const Facts& f) {
         return head + "the proof did not end in time; " + putBackWords(f) + " outside OpenCV";
     }
     if (verdict == "owned") {
-        const std::string reads = number(f, "lowest") == number(f, "highest")
-                                      ? format("%.0f", number(f, "lowest"))
-                                      : format("%.0f to %.0f", number(f, "lowest"),
-                                               number(f, "highest"));
+        const std::string reads =
+            number(f, "lowest") == number(f, "highest")
+                ? format("%.0f", number(f, "lowest"))
+                : format("%.0f to %.0f", number(f, "lowest"), number(f, "highest"));
         return head + "its automatic setting holds it (it read " + reads +
                " as the frames came), so it was watched, not written: a write would change only "
                "the value kept for when the automatic setting is off" +
@@ -77,14 +76,14 @@ std::string proof(const Facts& f) {
     if (verdict == "refused") {
         const std::string reason = refusalReason(f);
         return head + "set() to " + asked + " was refused" +
-               (reason.empty() ? "" : " (" + reason + ")") + "; it stays " +
-               decimal(f, "original");
+               (reason.empty() ? "" : " (" + reason + ")") + "; it stays " + decimal(f, "original");
     }
     std::string sentence = head + "set() to " + asked;
     if (verdict == "moves") {
-        sentence += format(", but it read %.0f to %.0f as the frames came: an automatic setting "
-                           "owns it",
-                           number(f, "lowest"), number(f, "highest"));
+        sentence += format(
+            ", but it read %.0f to %.0f as the frames came: an automatic setting "
+            "owns it",
+            number(f, "lowest"), number(f, "highest"));
         if (f.contains("needs")) sentence += "; to set it, first " + text(f, "needs");
     } else if (verdict == "unread") {
         sentence += " was taken, but get() answers -1, OpenCV's \"not there\"";
@@ -110,10 +109,10 @@ std::string proofInBrief(const Facts& f) {
     } else if (verdict == "clamped") {
         brief = "clamped: " + decimal(f, "asked") + " read " + readBack(f);
     } else if (verdict == "refused") {
-        brief = f.contains("errno") ? "refused (" + std::string(std::strerror(static_cast<int>(
-                                                        whole(f, "errno")))) +
-                                          ")"
-                                    : std::string("refused");
+        brief = f.contains("errno")
+                    ? "refused (" +
+                          std::string(std::strerror(static_cast<int>(whole(f, "errno")))) + ")"
+                    : std::string("refused");
     } else if (verdict == "moves") {
         brief = format("moves by itself (%.0f to %.0f)", number(f, "lowest"), number(f, "highest"));
     } else if (verdict == "owned") {
@@ -130,9 +129,8 @@ std::string proofInBrief(const Facts& f) {
 std::string exposure(const Facts& f) {
     const std::string camera = "camera " + decimal(f, "device");
     const std::string automaticName = text(f, "automaticName");
-    const std::string automatic =
-        "CAP_PROP_AUTO_EXPOSURE " + decimal(f, "automaticValue") +
-        (automaticName.empty() ? "" : " (" + automaticName + ")");
+    const std::string automatic = "CAP_PROP_AUTO_EXPOSURE " + decimal(f, "automaticValue") +
+                                  (automaticName.empty() ? "" : " (" + automaticName + ")");
     std::string sentence = "exposure on " + camera + ", as proven here: while automatic (" +
                            automatic + "), CAP_PROP_EXPOSURE ";
     const std::string whileAutomatic = text(f, "whileAutomatic");
@@ -140,8 +138,8 @@ std::string exposure(const Facts& f) {
         sentence += "was refused";
         if (f.contains("errnoWhileAutomatic")) {
             const int error = static_cast<int>(whole(f, "errnoWhileAutomatic"));
-            sentence += std::string(" (") + (error == 13 ? "EACCES: " : "") +
-                        std::strerror(error) + ")";
+            sentence +=
+                std::string(" (") + (error == 13 ? "EACCES: " : "") + std::strerror(error) + ")";
         }
     } else if (whileAutomatic == "no-effect") {
         sentence += "was taken but did not move the picture";
@@ -156,8 +154,9 @@ std::string exposure(const Facts& f) {
     sentence += "; " + manual + " switched it to manual";
     if (whole(f, "manualValue") == 1) {
         sentence += std::string(" (0.75 rounds to 1, so it means manual too") +
-                    (f.value("zeroOffered", true) ? "" : "; 0.25 rounds to 0, which this "
-                                                         "camera does not offer") +
+                    (f.value("zeroOffered", true) ? ""
+                                                  : "; 0.25 rounds to 0, which this "
+                                                    "camera does not offer") +
                     ")";
     }
     const std::string verdict = text(f, "timeVerdict");
@@ -184,10 +183,13 @@ std::string exposureCode(const Facts& f) {
     const std::string time = decimal(f, "timeValue");
     const std::string automatic = decimal(f, "automaticValue");
     if (text(f, "language") == "python") {
-        return "to set camera " + device + "'s exposure yourself, in Python: camera = "
-               "cv2.VideoCapture(" + device + ", cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, " +
-               manual + "); camera.set(cv2.CAP_PROP_EXPOSURE, " + time +
-               "); and back to automatic: camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, " + automatic + ")";
+        return "to set camera " + device +
+               "'s exposure yourself, in Python: camera = "
+               "cv2.VideoCapture(" +
+               device + ", cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, " + manual +
+               "); camera.set(cv2.CAP_PROP_EXPOSURE, " + time +
+               "); and back to automatic: camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, " + automatic +
+               ")";
     }
     return "to set camera " + device + "'s exposure yourself, in C++: cv::VideoCapture camera(" +
            device + ", cv::CAP_V4L2); camera.set(cv::CAP_PROP_AUTO_EXPOSURE, " + manual +
@@ -224,14 +226,16 @@ std::string summary(const Facts& f) {
 std::string noExposure(const Facts& f) {
     const std::string camera = "camera " + decimal(f, "device");
     if (text(f, "backend") == "DSHOW") {
-        return camera + " offers no exposure setting through DirectShow (its filter has no "
-                        "IAMCameraControl exposure), so CAP_PROP_EXPOSURE has nothing to set; and "
-                        "OpenCV's DirectShow back end has no CAP_PROP_AUTO_EXPOSURE at all (set() "
-                        "returns false)";
+        return camera +
+               " offers no exposure setting through DirectShow (its filter has no "
+               "IAMCameraControl exposure), so CAP_PROP_EXPOSURE has nothing to set; and "
+               "OpenCV's DirectShow back end has no CAP_PROP_AUTO_EXPOSURE at all (set() "
+               "returns false)";
     }
-    return camera + " has no exposure setting that OpenCV reaches: its driver lists neither "
-                    "auto_exposure nor exposure_time_absolute, so CAP_PROP_EXPOSURE and "
-                    "CAP_PROP_AUTO_EXPOSURE have nothing to set on it";
+    return camera +
+           " has no exposure setting that OpenCV reaches: its driver lists neither "
+           "auto_exposure nor exposure_time_absolute, so CAP_PROP_EXPOSURE and "
+           "CAP_PROP_AUTO_EXPOSURE have nothing to set on it";
 }
 
 std::string notOpened(const Facts& f) {

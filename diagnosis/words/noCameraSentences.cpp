@@ -41,11 +41,11 @@ std::string noVideoNode(const Facts& f) {
 
 std::string noneCaptures(const Facts& f) {
     const Facts& nodes = f.at("nodes");
-    std::string sentence = "no camera was found: " +
-                           (nodes.size() == 1 ? std::string("the one video node does not")
-                                              : "none of the " + std::to_string(nodes.size()) +
-                                                    " video nodes") +
-                           " capture" + (nodes.size() == 1 ? "" : "s") + " video: ";
+    std::string sentence =
+        "no camera was found: " +
+        (nodes.size() == 1 ? std::string("the one video node does not")
+                           : "none of the " + std::to_string(nodes.size()) + " video nodes") +
+        " capture" + (nodes.size() == 1 ? "" : "s") + " video: ";
     std::size_t told = 0;
     for (const Facts& node : nodes) {
         if (told == namedNodes) break;
@@ -88,16 +88,19 @@ std::string container(const Facts& f) {
                " run --device /dev/video0 ...), or run the tool outside it";
     }
     if (manager == "kubepods") {
-        return sentence + "give the pod the camera (a device plugin, or a hostPath volume of "
-                          "/dev/video0 in a privileged pod), or run the tool outside it";
+        return sentence +
+               "give the pod the camera (a device plugin, or a hostPath volume of "
+               "/dev/video0 in a privileged pod), or run the tool outside it";
     }
     if (manager == "lxc") {
-        return sentence + "pass the camera in (lxc config device add NAME video0 unix-char "
-                          "path=/dev/video0), or run the tool outside it";
+        return sentence +
+               "pass the camera in (lxc config device add NAME video0 unix-char "
+               "path=/dev/video0), or run the tool outside it";
     }
     if (manager == "systemd-nspawn") {
-        return sentence + "start it with the camera passed in (--bind=/dev/video0 "
-                          "--property=DeviceAllow='/dev/video0 rw'), or run the tool outside it";
+        return sentence +
+               "start it with the camera passed in (--bind=/dev/video0 "
+               "--property=DeviceAllow='/dev/video0 rw'), or run the tool outside it";
     }
     return sentence + "pass the camera's /dev/video0 into it, or run the tool outside it";
 }
@@ -132,12 +135,12 @@ std::string virtualMachine(const Facts& f) {
 }
 
 std::string nothingSeen(const Facts& f) {
-    std::string usb = !f.value("usbBus", false) ? "there is no USB bus"
-                      : whole(f, "usbDevices") == 0 ? "no USB device is plugged in"
-                      : whole(f, "usbDevices") == 1
-                          ? "the one USB device plugged in is not a camera"
-                          : "none of the " + decimal(f, "usbDevices") +
-                                " USB devices plugged in is a camera";
+    std::string usb =
+        !f.value("usbBus", false)     ? "there is no USB bus"
+        : whole(f, "usbDevices") == 0 ? "no USB device is plugged in"
+        : whole(f, "usbDevices") == 1
+            ? "the one USB device plugged in is not a camera"
+            : "none of the " + decimal(f, "usbDevices") + " USB devices plugged in is a camera";
     return "nothing here shows why: " + usb +
            ", and there is no sign of a container, WSL, a snap or flatpak, or a virtual "
            "machine; is the camera connected (lsusb lists it), or switched off by a key or in the "
@@ -148,22 +151,25 @@ std::string noDirectShowDevice(const Facts& f) {
     const long long cameras = whole(f, "cameras");
     std::string sentence = "no camera was found: DirectShow lists no video input device";
     if (cameras == 0) {
-        return sentence + ", and Windows knows no camera or imaging device: connect a camera, or "
-                          "install its driver";
+        return sentence +
+               ", and Windows knows no camera or imaging device: connect a camera, or "
+               "install its driver";
     }
     sentence += ", though Windows knows " + std::to_string(cameras) + " camera or imaging " +
                 (cameras == 1 ? "device" : "devices");
     if (whole(f, "troubled") > 0) return sentence;
-    return sentence + " that works: it is one that only Media Foundation reaches (as infrared "
-                      "and Windows Hello cameras are), which this tool's OpenCV does not read";
+    return sentence +
+           " that works: it is one that only Media Foundation reaches (as infrared "
+           "and Windows Hello cameras are), which this tool's OpenCV does not read";
 }
 
 std::string cameraWithProblem(const Facts& f) {
     std::string sentence = "Windows knows the camera " + inQuotes(text(f, "name")) + " (" +
                            text(f, "class") + " class) but ";
     if (text(f, "state") == "disabled") {
-        return sentence + "it is disabled: enable it in the Device Manager (or in Settings, "
-                          "Bluetooth & devices, Cameras)";
+        return sentence +
+               "it is disabled: enable it in the Device Manager (or in Settings, "
+               "Bluetooth & devices, Cameras)";
     }
     return sentence + "it has problem code " + decimal(f, "problem") +
            ": open it in the Device Manager, which says what the code means; reinstall its "

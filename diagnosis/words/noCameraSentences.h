@@ -1,4 +1,5 @@
-// The sentences of why no camera was found, for the table of sentences: each from a finding's facts.
+// The sentences of why no camera was found, for the table of sentences: each from a finding's
+// facts.
 #pragma once
 
 #include <string>

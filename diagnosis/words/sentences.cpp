@@ -303,17 +303,16 @@ std::string gapCauseText(const Facts& f) {
     if (cause == "camera") {
         return (age >= 0 ? format("the program took each frame as it came (%.0f ms old)", age)
                          : std::string("the program kept up")) +
-               format(" and waited in grab for the next (%.1f ms a frame): ",
-                      number(f, "grabMs")) +
+               format(" and waited in grab for the next (%.1f ms a frame): ", number(f, "grabMs")) +
                "the camera did not make them, as when its exposure outlasts the period, or they "
                "were lost on the way, as on a saturated USB link; the timestamps cannot tell "
                "which";
     }
-    return format("the figures do not tell why: the loop spent %.1f ms a frame outside grab and "
-                  "%.1f ms waiting in it",
-                  number(f, "busyMs"), number(f, "grabMs")) +
-           (age >= 0 ? format(", and frames were %.1f periods old when taken", age / period)
-                     : "") +
+    return format(
+               "the figures do not tell why: the loop spent %.1f ms a frame outside grab and "
+               "%.1f ms waiting in it",
+               number(f, "busyMs"), number(f, "grabMs")) +
+           (age >= 0 ? format(", and frames were %.1f periods old when taken", age / period) : "") +
            "; a program that falls behind fills the queue until the driver drops frames, and a "
            "camera or link that pauses leaves gaps, and both fit";
 }
@@ -346,20 +345,22 @@ std::string usbLink(const Facts& f) {
     if (whole(f, "packetsPerInterval") > 1) {
         sentence += format(" %d times", static_cast<int>(whole(f, "packetsPerInterval")));
     }
-    sentence += format(" every %.0f µs), and ", number(f, "intervalUs")) +
-                sizeText(f.at("size")) + " in " + text(f, "fourcc") + " at " +
-                rateText(number(f, "setFps")) +
-                format(" needs %.1f MB/s: the frames came as fast as the link carries them "
-                       "(%.1f fps, of at most %.1f); ",
-                       number(f, "neededBytesPerSecond") / megabytes, number(f, "driverFps"),
-                       number(f, "linkFps"));
+    sentence += format(" every %.0f µs), and ", number(f, "intervalUs")) + sizeText(f.at("size")) +
+                " in " + text(f, "fourcc") + " at " + rateText(number(f, "setFps")) +
+                format(
+                    " needs %.1f MB/s: the frames came as fast as the link carries them "
+                    "(%.1f fps, of at most %.1f); ",
+                    number(f, "neededBytesPerSecond") / megabytes, number(f, "driverFps"),
+                    number(f, "linkFps"));
     if (whole(f, "speedMbps") == 12) {
-        return sentence + "the camera runs at USB 1.1's full speed: plug it into a USB 2.0 port, "
-                          "or ask for a compressed format such as MJPG, a smaller size or a "
-                          "lower rate";
+        return sentence +
+               "the camera runs at USB 1.1's full speed: plug it into a USB 2.0 port, "
+               "or ask for a compressed format such as MJPG, a smaller size or a "
+               "lower rate";
     }
-    return sentence + "ask for a compressed format such as MJPG (CAP_PROP_FOURCC), a smaller size "
-                      "or a lower rate";
+    return sentence +
+           "ask for a compressed format such as MJPG (CAP_PROP_FOURCC), a smaller size "
+           "or a lower rate";
 }
 
 // 5. What the camera offers.

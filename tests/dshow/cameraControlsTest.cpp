@@ -1,7 +1,5 @@
 // A DirectShow camera's settings, from fake IAMVideoProcAmp and IAMCameraControl interfaces
 // that answer as wine's capture filter and a webcam's driver do.
-#include "diagnosis/dshow/cameraControls.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/dshow/cameraControls.h"
 #include "tests/fakeCom.h"
 
 namespace {
@@ -74,7 +73,8 @@ TEST(DirectShowControls, WinesProcessingAmplifierAlone) {
 }
 
 TEST(DirectShowControls, AWebcamsCameraControlWithExposureInItsAutomaticMode) {
-    FakeSettings<IAMVideoProcAmp> amp({{VideoProcAmp_WhiteBalance, {2800, 6500, 10, 4600, 4600, 1}}});
+    FakeSettings<IAMVideoProcAmp> amp(
+        {{VideoProcAmp_WhiteBalance, {2800, 6500, 10, 4600, 4600, 1}}});
     FakeSettings<IAMCameraControl> camera({{CameraControl_Exposure, {-11, -2, 1, -6, -6, 1}},
                                            {CameraControl_Focus, {0, 250, 5, 0, 30, 2}}});
     const std::vector<CameraControl> controls = listDirectShowControls(&amp, &camera);

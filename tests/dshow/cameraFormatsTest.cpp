@@ -170,7 +170,7 @@ TEST(DshowOffersFromABrokenFilter, WhatNoPictureHasIsLeftOut) {
     const std::vector<FormatOffer> offers = listFormatOffers(&config, vga);
     ASSERT_EQ(offers.size(), 2u);
     expectOffer(offers[0], "MJPG", vga, vga, 1e7 / at30, 1e7 / at30);  // the range ignored
-    expectOffer(offers[1], "YUY2", vga, vga, 25, 25);  // the media type's own rate
+    expectOffer(offers[1], "YUY2", vga, vga, 25, 25);                  // the media type's own rate
 }
 
 TEST(DshowOffersFromABrokenFilter, ACountThatLiesIsNotBelieved) {

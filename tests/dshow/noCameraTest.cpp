@@ -1,12 +1,11 @@
 // Why DirectShow lists no camera, from a device list as the system's could hold it.
-#include "diagnosis/dshow/noCamera.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "diagnosis/dshow/noCamera.h"
 #include "diagnosis/words/sentences.h"
 
 namespace {

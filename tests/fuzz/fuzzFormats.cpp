@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/v4l2/cameraFormats.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/v4l2/cameraFormats.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
 

@@ -1,7 +1,5 @@
 // A V4L2 node's settings, from a node scripted to answer VIDIOC_QUERY_EXT_CTRL,
 // VIDIOC_QUERYMENU and VIDIOC_G_CTRL as a driver does.
-#include "diagnosis/v4l2/cameraControls.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
@@ -9,11 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 #include <opencv2/videoio.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "diagnosis/v4l2/cameraControls.h"
 #include "diagnosis/words/sentences.h"
 
 namespace {
@@ -33,7 +32,8 @@ NodeAsk scriptedNode(const std::vector<ScriptedControl>& controls) {
     return [controls](unsigned long request, void* argument) {
         if (request == VIDIOC_QUERY_EXT_CTRL) {
             auto* query = static_cast<v4l2_query_ext_ctrl*>(argument);
-            const __u32 after = query->id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
+            const __u32 after =
+                query->id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
             const bool first = (query->id & V4L2_CTRL_FLAG_NEXT_CTRL) != 0 && after == 0;
             for (const ScriptedControl& control : controls) {
                 if (!first && control.id <= after) continue;
@@ -81,17 +81,65 @@ const std::vector<ScriptedControl> webcam = {
     {V4L2_CID_USER_CLASS, "User Controls", V4L2_CTRL_TYPE_CTRL_CLASS, 0, 0, 0, 0, 0, 0, {}},
     {V4L2_CID_BRIGHTNESS, "Brightness", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 128, 0, 128, {}},
     {V4L2_CID_AUTOGAIN, "Gain, Automatic", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 1, 0, 1, {}},
-    {V4L2_CID_GAIN, "Gain", V4L2_CTRL_TYPE_INTEGER, 0, 255, 1, 100,
-     V4L2_CTRL_FLAG_INACTIVE | V4L2_CTRL_FLAG_VOLATILE, 18, {}},
-    {V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", V4L2_CTRL_TYPE_MENU, 0, 2, 1, 1, 0, 1,
-     {{0, "Disabled"}, {1, "50 Hz"}, {2, "60 Hz"}}},
-    {V4L2_CID_EXPOSURE_AUTO, "Auto Exposure", V4L2_CTRL_TYPE_MENU, 0, 3, 1, 3, 0, 3,
-     {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}}},
-    {V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", V4L2_CTRL_TYPE_INTEGER, 3, 2047, 1,
-     156, V4L2_CTRL_FLAG_INACTIVE, 156, {}},
-    {V4L2_CID_PAN_ABSOLUTE, "Pan, Absolute", V4L2_CTRL_TYPE_INTEGER, -36000, 36000, 3600, 0, 0, 0,
+    {V4L2_CID_GAIN,
+     "Gain",
+     V4L2_CTRL_TYPE_INTEGER,
+     0,
+     255,
+     1,
+     100,
+     V4L2_CTRL_FLAG_INACTIVE | V4L2_CTRL_FLAG_VOLATILE,
+     18,
      {}},
-    {V4L2_CID_PRIVACY, "Privacy", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 0, V4L2_CTRL_FLAG_READ_ONLY, 0,
+    {V4L2_CID_POWER_LINE_FREQUENCY,
+     "Power Line Frequency",
+     V4L2_CTRL_TYPE_MENU,
+     0,
+     2,
+     1,
+     1,
+     0,
+     1,
+     {{0, "Disabled"}, {1, "50 Hz"}, {2, "60 Hz"}}},
+    {V4L2_CID_EXPOSURE_AUTO,
+     "Auto Exposure",
+     V4L2_CTRL_TYPE_MENU,
+     0,
+     3,
+     1,
+     3,
+     0,
+     3,
+     {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}}},
+    {V4L2_CID_EXPOSURE_ABSOLUTE,
+     "Exposure Time, Absolute",
+     V4L2_CTRL_TYPE_INTEGER,
+     3,
+     2047,
+     1,
+     156,
+     V4L2_CTRL_FLAG_INACTIVE,
+     156,
+     {}},
+    {V4L2_CID_PAN_ABSOLUTE,
+     "Pan, Absolute",
+     V4L2_CTRL_TYPE_INTEGER,
+     -36000,
+     36000,
+     3600,
+     0,
+     0,
+     0,
+     {}},
+    {V4L2_CID_PRIVACY,
+     "Privacy",
+     V4L2_CTRL_TYPE_BOOLEAN,
+     0,
+     1,
+     1,
+     0,
+     V4L2_CTRL_FLAG_READ_ONLY,
+     0,
      {}},
     {V4L2_CID_HUE, "Hue", V4L2_CTRL_TYPE_INTEGER, -180, 180, 1, 0, V4L2_CTRL_FLAG_DISABLED, 0, {}},
 };
@@ -108,10 +156,9 @@ TEST(V4l2Controls, EachWithThePropertyThatReachesItOrTheCommandThatDoes) {
     std::vector<std::string> names;
     for (const CameraControl& control : controls) names.push_back(control.name);
     // No class heading, nothing disabled; named as v4l2-ctl names them.
-    EXPECT_EQ(names, (std::vector<std::string>{"brightness", "gain_automatic", "gain",
-                                               "power_line_frequency", "auto_exposure",
-                                               "exposure_time_absolute", "pan_absolute",
-                                               "privacy"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "brightness", "gain_automatic", "gain", "power_line_frequency",
+                         "auto_exposure", "exposure_time_absolute", "pan_absolute", "privacy"}));
     const CameraControl& brightness = named(controls, "brightness");
     EXPECT_EQ(brightness.property, cv::CAP_PROP_BRIGHTNESS);
     EXPECT_EQ(brightness.figure, "brightness");
@@ -137,8 +184,9 @@ TEST(V4l2Controls, EachWithThePropertyThatReachesItOrTheCommandThatDoes) {
 
     const CameraControl& gain = named(controls, "gain");
     EXPECT_TRUE(ownedByItsAutomatic(gain));
-    EXPECT_EQ(gain.needs, "gain_automatic 0 (OpenCV does not reach it: v4l2-ctl -d /dev/video2 -c "
-                          "gain_automatic=0)");
+    EXPECT_EQ(gain.needs,
+              "gain_automatic 0 (OpenCV does not reach it: v4l2-ctl -d /dev/video2 -c "
+              "gain_automatic=0)");
 
     EXPECT_TRUE(named(controls, "pan_absolute").movesParts);
     EXPECT_FALSE(provable(named(controls, "pan_absolute")));

@@ -115,9 +115,8 @@ void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
 
 TEST(LibcameraReport, AValueIsNoLongerThanAnyTheHelperWrites) {
     const std::string longName(100000, 'x');
-    const Findings findings =
-        describeLibcameraAttempt(exited("camera " + longName + "\n" + pipeline +
-                                        "frames 30 1278x1080 2.88\n"));
+    const Findings findings = describeLibcameraAttempt(
+        exited("camera " + longName + "\n" + pipeline + "frames 30 1278x1080 2.88\n"));
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].id, "libcamera.read");
     EXPECT_EQ(findings[0].facts["camera"].get<std::string>(), std::string(256, 'x'));

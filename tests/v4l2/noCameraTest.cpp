@@ -1,7 +1,5 @@
 // Why no camera is there, from trees built as the kernel, the container managers and the
 // sandboxes leave them.
-#include "diagnosis/v4l2/noCamera.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/v4l2/noCamera.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/temporaryRoot.h"
 
@@ -72,71 +71,118 @@ std::vector<Piece> with(std::vector<Piece> pieces, std::initializer_list<Piece> 
 const __u32 metadata = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING;
 const __u32 output = V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING;
 
-#define NO_DRIVER "no camera was found: no video driver is loaded \\(/sys/class/video4linux does not exist\\)\n"
+#define NO_DRIVER \
+    "no camera was found: no video driver is loaded \\(/sys/class/video4linux does not exist\\)\n"
 
 const NoCameraCase noCameraCases[] = {
-    {"NoVideoClassAndNoSignOfWhy", {noClass, usbBus}, {}, {},
+    {"NoVideoClassAndNoSignOfWhy",
+     {noClass, usbBus},
+     {},
+     {},
      {"devices.no-video-node", "devices.nothing-seen"},
      NO_DRIVER "nothing here shows why: no USB device is plugged in, and there is no sign of a "
                "container, WSL, a snap or flatpak, or a virtual machine; is the camera connected "
                "\\(lsusb lists it\\), or switched off by a key or in the firmware settings\\?\n"},
-    {"AnEmptyClassAndNoUsbBus", {videoClass}, {}, {},
+    {"AnEmptyClassAndNoUsbBus",
+     {videoClass},
+     {},
+     {},
      {"devices.no-video-node", "devices.nothing-seen"},
      "no camera was found: the kernel has no video node \\(/sys/class/video4linux is empty\\)\n"
      "nothing here shows why: there is no USB bus, .*\n"},
-    {"OnlyOutputAndMetadataNodes", {videoClass}, {{"video0", output}, {"video2", metadata}}, {},
+    {"OnlyOutputAndMetadataNodes",
+     {videoClass},
+     {{"video0", output}, {"video2", metadata}},
+     {},
      {"devices.none-captures", "devices.nothing-seen"},
      "no camera was found: none of the 2 video nodes captures video: 0 \\(/dev/video0, "
      "\"video0's name\"\\) is a video output node, 2 \\(/dev/video2, \"video2's name\"\\) is a "
      "metadata capture node\n"
      "nothing here shows why: .*\n"},
-    {"AWebcamNoDriverTookWithTheDriverUnloaded", with(unboundWebcam, {noClass}), {}, {},
+    {"AWebcamNoDriverTookWithTheDriverUnloaded",
+     with(unboundWebcam, {noClass}),
+     {},
+     {},
      {"devices.no-video-node", "devices.usb-camera-unbound"},
      NO_DRIVER "a USB camera is plugged in but no driver took it: \"Logitech HD Webcam C270\" "
                "\\(USB ID 046d:0825, at USB 1-1\\); uvcvideo, the driver of USB cameras, is not "
                "loaded: load it \\(sudo modprobe uvcvideo\\); .*\n"},
     {"AWebcamNoDriverTookWithTheDriverLoaded",
-     with(unboundWebcam, {{"sys/module/uvcvideo/refcnt", "0"}, qemu}), {}, {},
+     with(unboundWebcam, {{"sys/module/uvcvideo/refcnt", "0"}, qemu}),
+     {},
+     {},
      {"devices.no-video-node", "devices.usb-camera-unbound"},
-     NO_DRIVER "a USB camera .* uvcvideo is loaded but did not take it: the kernel's messages "
-               "tell why \\(sudo dmesg \\| grep -i uvc\\); unplug the camera and plug it in again\n"},
+     NO_DRIVER
+     "a USB camera .* uvcvideo is loaded but did not take it: the kernel's messages "
+     "tell why \\(sudo dmesg \\| grep -i uvc\\); unplug the camera and plug it in again\n"},
     {"AWebcamItsDriverTookIsNoSign",
-     with(unboundWebcam, {{"sys/bus/usb/devices/1-1:1.0/driver/module", ""}, usbBus}), {}, {},
+     with(unboundWebcam, {{"sys/bus/usb/devices/1-1:1.0/driver/module", ""}, usbBus}),
+     {},
+     {},
      {"devices.no-video-node", "devices.nothing-seen"},
      NO_DRIVER "nothing here shows why: the one USB device plugged in is not a camera, .*\n"},
-    {"Docker", {{".dockerenv", ""}}, {}, {}, {"devices.no-video-node", "devices.container"},
+    {"Docker",
+     {{".dockerenv", ""}},
+     {},
+     {},
+     {"devices.no-video-node", "devices.container"},
      NO_DRIVER "this runs in a container \\(docker, told by /.dockerenv\\), which sees only the "
                "devices it was started with: start it with the camera passed in \\(docker run "
                "--device /dev/video0 ...\\), or run the tool outside it\n"},
-    {"PodmanByItsEnvironment", {}, {}, {{"container", "podman"}},
+    {"PodmanByItsEnvironment",
+     {},
+     {},
+     {{"container", "podman"}},
      {"devices.no-video-node", "devices.container"},
      NO_DRIVER "this runs in a container \\(podman, told by container=podman\\), .*podman run "
                "--device /dev/video0.*\n"},
-    {"KubernetesByTheCgroup", {{"proc/1/cgroup", "12:devices:/kubepods/burstable/pod1/abc\n"}},
-     {}, {}, {"devices.no-video-node", "devices.container"},
+    {"KubernetesByTheCgroup",
+     {{"proc/1/cgroup", "12:devices:/kubepods/burstable/pod1/abc\n"}},
+     {},
+     {},
+     {"devices.no-video-node", "devices.container"},
      NO_DRIVER "this runs in a container \\(kubepods, told by /proc/1/cgroup\\), .*\n"},
-    {"NodesThatDoNotCaptureInsideAContainer", {videoClass, {"run/.containerenv", ""}},
-     {{"video0", metadata}}, {},
+    {"NodesThatDoNotCaptureInsideAContainer",
+     {videoClass, {"run/.containerenv", ""}},
+     {{"video0", metadata}},
+     {},
      {"devices.none-captures", "devices.container"},
      "no camera was found: the one video node does not capture video: 0 \\(/dev/video0, \"video0's "
      "name\"\\) is a metadata capture node\n"
      "this runs in a container \\(podman, told by /run/.containerenv\\), .*\n"},
-    {"Wsl", {{"proc/sys/kernel/osrelease", "5.15.153.1-microsoft-standard-WSL2"}, qemu}, {}, {},
+    {"Wsl",
+     {{"proc/sys/kernel/osrelease", "5.15.153.1-microsoft-standard-WSL2"}, qemu},
+     {},
+     {},
      {"devices.no-video-node", "devices.wsl"},
      NO_DRIVER "this is WSL \\(kernel 5.15.153.1-microsoft-standard-WSL2\\), whose kernel sees a "
                "USB camera only once Windows attaches it: .*usbipd attach --wsl --busid BUSID.*\n"},
-    {"Snap", {}, {}, {{"SNAP_NAME", "my-vision-app"}}, {"devices.no-video-node", "devices.sandbox"},
+    {"Snap",
+     {},
+     {},
+     {{"SNAP_NAME", "my-vision-app"}},
+     {"devices.no-video-node", "devices.sandbox"},
      NO_DRIVER "this runs as the snap my-vision-app, which reaches cameras only through its camera "
                "interface: sudo snap connect my-vision-app:camera\n"},
-    {"Flatpak", {{".flatpak-info", "[Application]\n"}}, {}, {{"FLATPAK_ID", "org.example.Vision"}},
+    {"Flatpak",
+     {{".flatpak-info", "[Application]\n"}},
+     {},
+     {{"FLATPAK_ID", "org.example.Vision"}},
      {"devices.no-video-node", "devices.sandbox"},
      NO_DRIVER "this runs in a flatpak sandbox \\(org.example.Vision\\), .*flatpak override --user "
                "--device=all org.example.Vision\n"},
-    {"VirtualMachine", {qemu, qemuProduct, usbBus}, {}, {},
+    {"VirtualMachine",
+     {qemu, qemuProduct, usbBus},
+     {},
+     {},
      {"devices.no-video-node", "devices.virtual-machine"},
-     NO_DRIVER "this is a virtual machine \\(QEMU, Standard PC \\(i440FX \\+ PIIX, 1996\\)\\), which "
-               "sees a USB camera only when the camera is passed through to it: .*\n"},
-    {"ContainerInsideAVirtualMachine", {{".dockerenv", ""}, qemu}, {}, {},
+     NO_DRIVER
+     "this is a virtual machine \\(QEMU, Standard PC \\(i440FX \\+ PIIX, 1996\\)\\), which "
+     "sees a USB camera only when the camera is passed through to it: .*\n"},
+    {"ContainerInsideAVirtualMachine",
+     {{".dockerenv", ""}, qemu},
+     {},
+     {},
      {"devices.no-video-node", "devices.container", "devices.virtual-machine"},
      NO_DRIVER "this runs in a container .*\nthis is a virtual machine \\(QEMU\\), .*\n"},
 };

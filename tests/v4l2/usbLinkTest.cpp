@@ -1,7 +1,5 @@
 // What a USB camera's streaming endpoints carry, read from descriptors as sysfs keeps them,
 // and when the frames were held back by it.
-#include "diagnosis/v4l2/usbLink.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/v4l2/usbLink.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/temporaryRoot.h"
 
@@ -20,15 +19,25 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes interface(int number, int alternate, int endpoints, int subclass) {
-    return {9, 4, static_cast<unsigned char>(number), static_cast<unsigned char>(alternate),
-            static_cast<unsigned char>(endpoints), 0x0e, static_cast<unsigned char>(subclass), 0,
+    return {9,
+            4,
+            static_cast<unsigned char>(number),
+            static_cast<unsigned char>(alternate),
+            static_cast<unsigned char>(endpoints),
+            0x0e,
+            static_cast<unsigned char>(subclass),
+            0,
             0};
 }
 
 Bytes endpoint(int address, int attributes, int packetField, int interval) {
-    return {7, 5, static_cast<unsigned char>(address), static_cast<unsigned char>(attributes),
+    return {7,
+            5,
+            static_cast<unsigned char>(address),
+            static_cast<unsigned char>(attributes),
             static_cast<unsigned char>(packetField & 0xff),
-            static_cast<unsigned char>(packetField >> 8), static_cast<unsigned char>(interval)};
+            static_cast<unsigned char>(packetField >> 8),
+            static_cast<unsigned char>(interval)};
 }
 
 std::string joined(std::initializer_list<Bytes> parts) {
@@ -40,10 +49,9 @@ std::string joined(std::initializer_list<Bytes> parts) {
 // A webcam as uvcvideo meets it: a control interface with its interrupt endpoint, then a
 // streaming interface whose alternate settings offer ever larger isochronous endpoints.
 const std::string webcam = joined({
-    interface(0, 0, 1, 0x01), endpoint(0x81, 0x03, 16, 8),
-    interface(1, 0, 0, 0x02),
-    interface(1, 1, 1, 0x02), endpoint(0x83, 0x05, 512, 1),
-    interface(1, 2, 1, 0x02), endpoint(0x83, 0x05, 1024 | (2 << 11), 1),  // 3 x 1024
+    interface(0, 0, 1, 0x01), endpoint(0x81, 0x03, 16, 8), interface(1, 0, 0, 0x02),
+    interface(1, 1, 1, 0x02), endpoint(0x83, 0x05, 512, 1), interface(1, 2, 1, 0x02),
+    endpoint(0x83, 0x05, 1024 | (2 << 11), 1),  // 3 x 1024
 });
 
 struct LinkCase {
@@ -57,10 +65,10 @@ void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 const LinkCase linkCases[] = {
     {"HighSpeedLargestAlternate", webcam, 480, (3072 - 12) * 8000.0},
-    {"OneKilobytePerMicroframe",
-     joined({interface(1, 1, 1, 0x02), endpoint(0x83, 0x05, 1024, 1)}), 480, 1012 * 8000.0},
-    {"EveryFourthMicroframe",
-     joined({interface(1, 1, 1, 0x02), endpoint(0x83, 0x05, 1024, 3)}), 480, 1012 * 2000.0},
+    {"OneKilobytePerMicroframe", joined({interface(1, 1, 1, 0x02), endpoint(0x83, 0x05, 1024, 1)}),
+     480, 1012 * 8000.0},
+    {"EveryFourthMicroframe", joined({interface(1, 1, 1, 0x02), endpoint(0x83, 0x05, 1024, 3)}),
+     480, 1012 * 2000.0},
     {"FullSpeedOnePacketAMillisecond",
      joined({interface(1, 1, 1, 0x02), endpoint(0x82, 0x01, 1023, 1)}), 12, 1011 * 1000.0},
     {"BulkStreamingReservesNothing",
