@@ -29,35 +29,23 @@ bool putBackAll(int device, std::vector<Guarded> settings) {
     bool all = false;
     std::thread([&] {
         if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
-        if (IMoniker* moniker = findVideoInputDevice(device)) {
-            IBaseFilter* filter = nullptr;
-            if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                                reinterpret_cast<void**>(&filter)))) {
-                IAMVideoProcAmp* amp = nullptr;
-                IAMCameraControl* camera = nullptr;
-                if (FAILED(filter->QueryInterface(IID_IAMVideoProcAmp,
-                                                  reinterpret_cast<void**>(&amp)))) {
-                    amp = nullptr;
+        if (IBaseFilter* filter = bindVideoInputDevice(device)) {
+            IAMVideoProcAmp* amp = nullptr;
+            IAMCameraControl* camera = nullptr;
+            settingsInterfaces(filter, &amp, &camera);
+            all = true;
+            for (auto it = settings.rbegin(); it != settings.rend(); ++it) {
+                HRESULT result = E_NOINTERFACE;
+                if (it->kind == DirectShowKind::ProcAmp && amp != nullptr) {
+                    result = amp->Set(it->property, it->value, VideoProcAmp_Flags_Manual);
+                } else if (it->kind == DirectShowKind::Camera && camera != nullptr) {
+                    result = camera->Set(it->property, it->value, CameraControl_Flags_Manual);
                 }
-                if (FAILED(filter->QueryInterface(IID_IAMCameraControl,
-                                                  reinterpret_cast<void**>(&camera)))) {
-                    camera = nullptr;
-                }
-                all = true;
-                for (auto it = settings.rbegin(); it != settings.rend(); ++it) {
-                    HRESULT result = E_NOINTERFACE;
-                    if (it->kind == DirectShowKind::ProcAmp && amp != nullptr) {
-                        result = amp->Set(it->property, it->value, VideoProcAmp_Flags_Manual);
-                    } else if (it->kind == DirectShowKind::Camera && camera != nullptr) {
-                        result = camera->Set(it->property, it->value, CameraControl_Flags_Manual);
-                    }
-                    all = SUCCEEDED(result) && all;
-                }
-                if (amp != nullptr) amp->Release();
-                if (camera != nullptr) camera->Release();
-                filter->Release();
+                all = SUCCEEDED(result) && all;
             }
-            moniker->Release();
+            if (amp != nullptr) amp->Release();
+            if (camera != nullptr) camera->Release();
+            filter->Release();
         }
         CoUninitialize();
     }).join();

@@ -71,6 +71,18 @@ IMoniker* findVideoInputDevice(int position) {
     return device;
 }
 
+IBaseFilter* bindVideoInputDevice(int position) {
+    IMoniker* device = findVideoInputDevice(position);
+    if (device == nullptr) return nullptr;
+    IBaseFilter* filter = nullptr;
+    if (FAILED(device->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(&filter)))) {
+        filter = nullptr;
+    }
+    device->Release();
+    return filter;
+}
+
 void enumerateVideoDevices(DeviceList* names) {
     // 1. COM on this worker thread alone; without it there is nothing to list.
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;

@@ -20,6 +20,10 @@ IEnumMoniker* videoInputDevices();
 // OpenCV opens under that index; nullptr when there is none. The caller releases it.
 IMoniker* findVideoInputDevice(int position);
 
+// The capture filter of the device at `position`, bound from its moniker; nullptr when there is
+// none or it does not bind. The caller releases it; COM must be initialised.
+IBaseFilter* bindVideoInputDevice(int position);
+
 // The text of a BSTR in the active ANSI code page, by its length.
 std::string bstrToString(BSTR text);
 

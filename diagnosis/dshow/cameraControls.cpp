@@ -66,41 +66,42 @@ void markAutomatic(CameraControl& control, long flags) {
     control.changesByItself = true;
 }
 
+// The settings of one interface that it gives a range for, with their values now.
+template <typename Interface, std::size_t count>
+void listSettings(Interface* settings, const Known (&known)[count], DirectShowKind kind,
+                  std::vector<CameraControl>& controls) {
+    for (const Known& setting : known) {
+        long minimum = 0, maximum = 0, step = 0, defaultValue = 0, caps = 0;
+        if (FAILED(settings->GetRange(setting.property, &minimum, &maximum, &step, &defaultValue,
+                                      &caps))) {
+            continue;
+        }
+        CameraControl control = fromRange(setting, kind, minimum, maximum, step, defaultValue);
+        long value = 0, flags = 0;
+        if (SUCCEEDED(settings->Get(setting.property, &value, &flags))) {
+            control.value = value;
+            markAutomatic(control, flags);
+        }
+        controls.push_back(std::move(control));
+    }
+}
+
 }  // namespace
 
 std::vector<CameraControl> listDirectShowControls(IAMVideoProcAmp* amp, IAMCameraControl* camera) {
     std::vector<CameraControl> controls;
-    for (const Known& known : procAmp) {
-        long minimum = 0, maximum = 0, step = 0, defaultValue = 0, caps = 0;
-        if (amp == nullptr || FAILED(amp->GetRange(known.property, &minimum, &maximum, &step,
-                                                   &defaultValue, &caps))) {
-            continue;
-        }
-        CameraControl control =
-            fromRange(known, DirectShowKind::ProcAmp, minimum, maximum, step, defaultValue);
-        long value = 0, flags = 0;
-        if (SUCCEEDED(amp->Get(known.property, &value, &flags))) {
-            control.value = value;
-            markAutomatic(control, flags);
-        }
-        controls.push_back(std::move(control));
-    }
-    for (const Known& known : cameraControl) {
-        long minimum = 0, maximum = 0, step = 0, defaultValue = 0, caps = 0;
-        if (camera == nullptr || FAILED(camera->GetRange(known.property, &minimum, &maximum, &step,
-                                                         &defaultValue, &caps))) {
-            continue;
-        }
-        CameraControl control =
-            fromRange(known, DirectShowKind::Camera, minimum, maximum, step, defaultValue);
-        long value = 0, flags = 0;
-        if (SUCCEEDED(camera->Get(known.property, &value, &flags))) {
-            control.value = value;
-            markAutomatic(control, flags);
-        }
-        controls.push_back(std::move(control));
-    }
+    if (amp != nullptr) listSettings(amp, procAmp, DirectShowKind::ProcAmp, controls);
+    if (camera != nullptr) listSettings(camera, cameraControl, DirectShowKind::Camera, controls);
     return controls;
+}
+
+void settingsInterfaces(IBaseFilter* filter, IAMVideoProcAmp** amp, IAMCameraControl** camera) {
+    if (FAILED(filter->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(amp)))) {
+        *amp = nullptr;
+    }
+    if (FAILED(filter->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(camera)))) {
+        *camera = nullptr;
+    }
 }
 
 DirectShowKind directShowKind(const CameraControl& control) {
@@ -116,26 +117,14 @@ std::optional<std::vector<CameraControl>> cameraControls(int deviceIndex) {
     // COM on a thread of its own, as the device walk has it.
     std::thread([&] {
         if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
-        if (IMoniker* device = findVideoInputDevice(deviceIndex)) {
-            IBaseFilter* filter = nullptr;
-            if (SUCCEEDED(device->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                               reinterpret_cast<void**>(&filter)))) {
-                IAMVideoProcAmp* amp = nullptr;
-                IAMCameraControl* camera = nullptr;
-                if (FAILED(filter->QueryInterface(IID_IAMVideoProcAmp,
-                                                  reinterpret_cast<void**>(&amp)))) {
-                    amp = nullptr;
-                }
-                if (FAILED(filter->QueryInterface(IID_IAMCameraControl,
-                                                  reinterpret_cast<void**>(&camera)))) {
-                    camera = nullptr;
-                }
-                controls = listDirectShowControls(amp, camera);
-                if (amp != nullptr) amp->Release();
-                if (camera != nullptr) camera->Release();
-                filter->Release();
-            }
-            device->Release();
+        if (IBaseFilter* filter = bindVideoInputDevice(deviceIndex)) {
+            IAMVideoProcAmp* amp = nullptr;
+            IAMCameraControl* camera = nullptr;
+            settingsInterfaces(filter, &amp, &camera);
+            controls = listDirectShowControls(amp, camera);
+            if (amp != nullptr) amp->Release();
+            if (camera != nullptr) camera->Release();
+            filter->Release();
         }
         CoUninitialize();
     }).join();

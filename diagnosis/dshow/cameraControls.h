@@ -17,6 +17,10 @@ enum class DirectShowKind { ProcAmp = 0, Camera = 1 };
 // reaches it. A setting its automatic mode holds now is marked so.
 std::vector<CameraControl> listDirectShowControls(IAMVideoProcAmp* amp, IAMCameraControl* camera);
 
+// The two settings interfaces of a camera's capture filter, each nullptr where the filter has
+// none; the caller releases those it gets.
+void settingsInterfaces(IBaseFilter* filter, IAMVideoProcAmp** amp, IAMCameraControl** camera);
+
 // The kind and the DirectShow property of a setting listed so.
 DirectShowKind directShowKind(const CameraControl& control);
 long directShowProperty(const CameraControl& control);

@@ -196,17 +196,12 @@ std::vector<FormatOffer> offeredFormats(int deviceIndex, cv::Size taken) {
     // COM on a thread of its own, as the device walk has it.
     std::thread([&] {
         if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
-        if (IMoniker* device = findVideoInputDevice(deviceIndex)) {
-            IBaseFilter* filter = nullptr;
-            if (SUCCEEDED(device->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                               reinterpret_cast<void**>(&filter)))) {
-                if (IAMStreamConfig* config = captureStreamConfig(filter)) {
-                    offered = listFormatOffers(config, taken);
-                    config->Release();
-                }
-                filter->Release();
+        if (IBaseFilter* filter = bindVideoInputDevice(deviceIndex)) {
+            if (IAMStreamConfig* config = captureStreamConfig(filter)) {
+                offered = listFormatOffers(config, taken);
+                config->Release();
             }
-            device->Release();
+            filter->Release();
         }
         CoUninitialize();
     }).join();
