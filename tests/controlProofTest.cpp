@@ -295,8 +295,10 @@ TEST(Exposure, ProvenAsAUserMeetsItRefusedWhileAutomaticThenManualAndBack) {
     auto camera = std::make_shared<SettingsCamera>();
     camera->add(cv::CAP_PROP_AUTO_EXPOSURE, unseen(3));
     Behaviour time = plain(156);
-    time.acceptsNow = [camera] {
-        return camera->properties[cv::CAP_PROP_AUTO_EXPOSURE].value == 1;
+    // The camera owns this behaviour: it looks at the camera without keeping it alive.
+    SettingsCamera* const driver = camera.get();
+    time.acceptsNow = [driver] {
+        return driver->properties[cv::CAP_PROP_AUTO_EXPOSURE].value == 1;
     };
     camera->add(cv::CAP_PROP_EXPOSURE, time);
     CameraControl exposure =
