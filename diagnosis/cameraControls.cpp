@@ -69,7 +69,9 @@ bool ownedByItsAutomatic(const CameraControl& control) {
 }
 
 long long proofValue(const CameraControl& control, long long now) {
-    if (control.type == "boolean") return now == 0 ? 1 : 0;
+    // A switch goes to its other end; a broken driver's may not run from 0 to 1.
+    if (control.type == "boolean")
+        return now == control.minimum ? control.maximum : control.minimum;
     if (!control.menu.empty()) {
         for (const MenuEntry& entry : control.menu) {
             if (entry.value != now) return entry.value;

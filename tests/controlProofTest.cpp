@@ -381,7 +381,13 @@ TEST(ProofValue, AnotherValidValueTowardsTheMiddle) {
     EXPECT_EQ(proofValue(brightness, 3), 7);
     CameraControl flag = brightness;
     flag.type = "boolean";
+    flag.minimum = 0;
+    flag.maximum = 1;
     EXPECT_EQ(proofValue(flag, 1), 0);
+    flag.minimum = 5;  // a broken driver's switch: its ends, never 0 or 1
+    flag.maximum = 9;
+    EXPECT_EQ(proofValue(flag, 5), 9);
+    EXPECT_EQ(proofValue(flag, 9), 5);
     CameraControl menu = autoExposureMenu(3, {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}});
     EXPECT_EQ(proofValue(menu, 3), 1);
 }
