@@ -202,6 +202,8 @@ ControlProofs proveControls(int deviceIndex, const std::vector<CameraControl>& c
                     proveExposure(*camera, *automatic, *time, hooks, deviceIndex, keep);
                 }
             } catch (const std::exception& error) {
+                // A put-back that raised too leaves its setting guarded: write it back here.
+                if (hooks.restore) hooks.restore();
                 Finding failed{"controls.error"};
                 failed.facts["error"] = error.what();
                 keep(failed);

@@ -112,9 +112,7 @@ Finding judgeProof(const CameraControl& control, const ControlProof& proof) {
     const auto [lowest, highest] = std::minmax_element(seen.begin(), seen.end());
     const bool moving = !proof.readings.empty() &&
                         *highest - *lowest >= static_cast<double>(std::max(1LL, control.step));
-    if (!proof.finished) {
-        verdict = "unfinished";
-    } else if (ownedByItsAutomatic(control)) {
+    if (ownedByItsAutomatic(control)) {
         verdict = "owned";
         f["lowest"] = *lowest;
         f["highest"] = *highest;

@@ -53,7 +53,6 @@ struct ControlProof {
     int error = 0;          // the driver's errno for a refused write, where it told one
     bool restored = false;  // the original value read back once put back
     double restoredValue = -1;
-    bool finished = true;  // false when the proof passed its deadline
 };
 
 // "BRIGHTNESS", "FRAME_WIDTH": a property's name without its "CAP_PROP_" prefix; its number

@@ -60,9 +60,6 @@ std::string proof(const Facts& f) {
     const std::string head = text(f, "control") + " (CAP_PROP_" + text(f, "property") + "): ";
     const std::string verdict = text(f, "verdict");
     const std::string asked = decimal(f, "asked");
-    if (verdict == "unfinished") {
-        return head + "the proof did not end in time; " + putBackWords(f) + " outside OpenCV";
-    }
     if (verdict == "owned") {
         const std::string reads =
             number(f, "lowest") == number(f, "highest")
@@ -118,10 +115,8 @@ std::string proofInBrief(const Facts& f) {
     } else if (verdict == "owned") {
         return format("held by its automatic setting (read %.0f to %.0f), not written",
                       number(f, "lowest"), number(f, "highest"));
-    } else if (verdict == "unread") {
-        brief = "get() says -1";
     } else {
-        brief = "did not end in time";
+        brief = "get() says -1";
     }
     return brief + (f.value("restored", false) ? ", put back" : ", NOT put back");
 }
