@@ -39,6 +39,13 @@ if underTmp "$vcam" || underTmp "$tool"; then
     [ ! -x "$helper" ] || cp "$helper" "$stage/"
     vcam=$stage/vcam/$(basename "$vcam") tool=$stage/$(basename "$tool")
 fi
+# The watchers some scenarios run in the guest beside the tool.
+helpers=$here
+if underTmp "$helpers"; then
+    helpers=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
+    staged+=("$helpers")
+    cp "$here"/*.py "$helpers/"
+fi
 
 options=()
 case $name in
@@ -62,18 +69,20 @@ case $name in
     loopback-unfed-obs)
         options=(--no-vivid --loopback 'exclusive_caps=1 card_label="OBS Virtual Camera"') ;;
     loopback-unfed) options=(--no-vivid --loopback 'exclusive_caps=0') ;;
-    loopback-jpeg)
+    loopback-jpeg)   # one picture, encoded alike each time: a buffer the feed overwrites while
+                     # the tool decodes it (v4l2loopback's ring is shared) gets the same bytes
         options=(--no-vivid --loopback 'exclusive_caps=1' --feed "gst-launch-1.0 -q videotestsrc \
-            is-live=true ! video/x-raw,width=1280,height=720,framerate=30/1 ! jpegenc ! \
-            capssetter caps=image/jpeg,parsed=true ! v4l2sink device=/dev/video0 sync=false") ;;
+            num-buffers=1 ! video/x-raw,width=1280,height=720,framerate=10/1 ! imagefreeze \
+            is-live=true ! jpegenc ! capssetter caps=image/jpeg,parsed=true ! \
+            v4l2sink device=/dev/video0 sync=false") ;;
     loopback-mjpeg)
         options=(--no-vivid --loopback 'exclusive_caps=1' --feed "ffmpeg -hide_banner \
             -loglevel error -re -f lavfi -i testsrc2=size=1280x720:rate=30 -c:v mjpeg -q:v 5 \
             -f v4l2 /dev/video0") ;;
-    loopback-feed-stops)   # 40 frames at 5 fps: the feed ends before the trial's 60th frame
-        options=(--no-vivid --loopback 'exclusive_caps=1' --feed "gst-launch-1.0 -q videotestsrc \
-            is-live=true num-buffers=40 ! video/x-raw,format=YUY2,width=640,height=480,\
-framerate=5/1 ! v4l2sink device=/dev/video0") ;;
+    loopback-feed-stops)   # a feed that the scenario stops once the tool has read 10 frames
+        options=(--no-vivid --loopback 'exclusive_caps=1' --feed "echo \$\$ > /tmp/feed.pid && \
+            exec gst-launch-1.0 -q videotestsrc is-live=true ! video/x-raw,format=YUY2,width=640,\
+height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     wine-unplugged) options=(--xvfb --ctrl f10@0:disconnect=1) ;;
     # A USB webcam that the kernel's uvcvideo drives, and its metadata node beside it.
     uvc-unplugged) options=(--no-vivid --uvc '' --uvc-unplug f20) ;;   # its cable pulled mid-trial
@@ -107,14 +116,13 @@ case $tool in
                  HOME=/root wine "${command[@]}") ;;
 esac
 
-# Stopped with Ctrl+C's signal once it has changed a setting: it must put the setting back.
-# Four settings are watched at once, so that one of them is caught changed.
-[ "$name" = controls-interrupted ] && command=(sh -c 'watched() {
-        v4l2-ctl -d /dev/video0 -C brightness,contrast,saturation,hue | tr "\n" " "; }
-    before=$(watched)
-    "$@" & tool=$!
-    while kill -0 $tool 2>/dev/null && [ "$(watched)" = "$before" ]; do :; done
-    kill -INT $tool; wait $tool; echo "webcam-check ended with status $?" >&2' sh "${command[@]}")
+# Stopped with Ctrl+C's signal the moment it changes brightness, contrast, saturation or hue:
+# it must put the setting back.
+[ "$name" = controls-interrupted ] && command=(/usr/bin/python3 "$helpers/interrupt-on-change.py"
+    /dev/video0 0x980900,0x980901,0x980902,0x980903 -- "${command[@]}")
+# The feed stops once the tool has taken 10 frames, however fast or slow it reads.
+[ "$name" = loopback-feed-stops ] && command=(/usr/bin/python3 "$helpers/stop-feed-after.py"
+    /dev/video0 10 /tmp/feed.pid -- "${command[@]}")
 if [ -f "$here/$name.keeps" ]; then
     command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
         settings > "$VCAM_OUT/settings-before"; "$@"; status=$?
