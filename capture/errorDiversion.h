@@ -3,11 +3,12 @@
 // terminal. The tool writes none of its own lines while it is diverted.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 struct DivertedErrors {
-    int saved = -1;  // the real standard error; -1 when nothing is diverted
-    int pipe = -1;   // where standard error goes meanwhile
+    int saved = -1;       // the real standard error; -1 when nothing is diverted
+    int pipe = -1;        // where standard error goes meanwhile
     std::string pending;  // the start of a line not ended yet
 };
 
@@ -17,8 +18,15 @@ DivertedErrors divertStandardError();
 // The whole lines written since the last call.
 std::string takeDivertedLines(DivertedErrors& diverted);
 
+// Adds what the pipe holds now to `diverted.pending`, without waiting for more.
+void readDivertedPipe(DivertedErrors& diverted);
+
 // Writes `text` where standard error really goes.
 void passThrough(const DivertedErrors& diverted, const std::string& text);
 
 // Puts standard error back, and returns what was written and not taken yet.
 std::string restoreStandardError(DivertedErrors& diverted);
+
+// Whether the user asked for OpenCV's own log lines (OPENCV_LOG_LEVEL): those pass on as they
+// come when what a library wrote is sorted.
+inline bool openCvLogAsked() { return std::getenv("OPENCV_LOG_LEVEL") != nullptr; }

@@ -13,15 +13,15 @@ namespace {
 // than wait, for the pipe never blocks: the trial must not hang on a library's messages.
 constexpr int pipeRoom = 1 << 20;
 
-void readAvailable(DivertedErrors& diverted) {
+}  // namespace
+
+void readDivertedPipe(DivertedErrors& diverted) {
     char buffer[4096];
     ssize_t got = 0;
     while ((got = ::read(diverted.pipe, buffer, sizeof buffer)) > 0) {
         diverted.pending.append(buffer, static_cast<std::size_t>(got));
     }
 }
-
-}  // namespace
 
 DivertedErrors divertStandardError() {
     DivertedErrors diverted;
@@ -42,16 +42,6 @@ DivertedErrors divertStandardError() {
     return diverted;
 }
 
-std::string takeDivertedLines(DivertedErrors& diverted) {
-    if (diverted.pipe < 0) return {};
-    readAvailable(diverted);
-    const std::size_t end = diverted.pending.rfind('\n');
-    if (end == std::string::npos) return {};
-    std::string lines = diverted.pending.substr(0, end + 1);
-    diverted.pending.erase(0, end + 1);
-    return lines;
-}
-
 void passThrough(const DivertedErrors& diverted, const std::string& text) {
     const int fd = diverted.saved >= 0 ? diverted.saved : STDERR_FILENO;
     for (std::size_t written = 0; written < text.size();) {
@@ -68,7 +58,7 @@ std::string restoreStandardError(DivertedErrors& diverted) {
     ::dup2(diverted.saved, STDERR_FILENO);
     ::close(diverted.saved);
     diverted.saved = -1;
-    readAvailable(diverted);  // the pipe has no writer left: all there is, is there
+    readDivertedPipe(diverted);  // the pipe has no writer left: all there is, is there
     ::close(diverted.pipe);
     diverted.pipe = -1;
     std::string rest = std::move(diverted.pending);

@@ -10,6 +10,7 @@
 #include "capture/decoderWatch.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
+#include "diagnosis/libraryMessages.h"
 #include "diagnosis/pictureCheck.h"
 
 namespace {
@@ -106,6 +107,9 @@ ModeRead readBurst(cv::VideoCapture& capture) {
 ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
                     const std::optional<CameraMode>& mode) {
     ModeRead read;
+    // What the libraries write from the opening to the release (GStreamer's complaints about a
+    // pipeline OpenCV abandoned, among others) is sorted, not shown as it comes.
+    DivertedErrors diverted = divertStandardError();
     try {
         const Clock::time_point start = Clock::now();
         const std::shared_ptr<cv::VideoCapture> capture = open(deviceIndex, api);
@@ -128,5 +132,7 @@ ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
         // The capture releases the camera when it goes.
         read.error = error.what();
     }
+    passThrough(diverted,
+                sortLibraryOutput(read.library, restoreStandardError(diverted), openCvLogAsked()));
     return read;
 }

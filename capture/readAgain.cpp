@@ -8,12 +8,15 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
+#include "capture/errorDiversion.h"
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/defaultBackend.h"
 #include "diagnosis/waiting.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 double secondsOf(std::chrono::milliseconds limit) { return limit.count() / 1000.0; }
 
@@ -32,13 +35,49 @@ ModeRead readWithin(std::chrono::milliseconds limit, const CameraOpener& open, i
     return *read;
 }
 
+// The library's lines a read left that the tool does not know, in one line.
+void tellLibraryOutput(const ModeRead& read, int deviceIndex, const std::string& step,
+                       const Tell& tell) {
+    if (std::optional<Finding> output = judgeLibraryMessages(read.library, deviceIndex, step)) {
+        tell(std::move(*output));
+    }
+}
+
+// Asks back end `backend` again why it did not open the camera, within what is left of `limit`;
+// none when nothing is left, or the answer did not come in time.
+std::optional<BackendRefusal> askAgainWithin(const RefusalAsker& askWhy, Clock::time_point start,
+                                             std::chrono::milliseconds limit,
+                                             const std::string& backend, int deviceIndex,
+                                             const Tell& tell) {
+    const auto left =
+        limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+    auto refusal = std::make_shared<std::optional<BackendRefusal>>();
+    // The back end's own wait ends a second before the tool stops waiting for it.
+    const auto ownWait = std::max(left - std::chrono::seconds(1), std::chrono::milliseconds(0));
+    auto library = std::make_shared<LibraryMessages>();
+    if (!finishWithin(left, [askWhy, refusal, library, backend, deviceIndex, ownWait] {
+            DivertedErrors diverted = divertStandardError();
+            *refusal = askWhy(backend, deviceIndex, ownWait);
+            passThrough(diverted, sortLibraryOutput(*library, restoreStandardError(diverted),
+                                                    openCvLogAsked()));
+        })) {
+        return std::nullopt;
+    }
+    ModeRead asked;
+    asked.library = *library;
+    tellLibraryOutput(asked, deviceIndex, "default-backend", tell);
+    return *refusal;
+}
+
 // What a program that names no back end gets; false when the read did not end in time and
 // still holds the camera.
 bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
                         const std::vector<int>& camerasIn, const Tell& tell,
-                        const ReadLimits& limits) {
+                        const ReadLimits& limits, const RefusalAsker& askWhy) {
     if (camerasIn.empty() || backendNameOf(camerasIn.front()) == trial.backend) return true;
     tell(waitingFor("default-backend", trial.deviceIndex, secondsOf(limits.defaultBackend)));
+    const Clock::time_point start = Clock::now();
     const ModeRead read =
         readWithin(limits.defaultBackend, open, trial.deviceIndex, cv::CAP_ANY, std::nullopt);
     std::vector<std::string> tried;
@@ -49,11 +88,19 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
         if (read.opened) {
             const bool builtIn =
                 cv::videoio_registry::isBackendBuiltIn(static_cast<cv::VideoCaptureAPIs>(api));
-            tell(passedOver(name, builtIn, read.backend, trial.deviceIndex));
+            // The camera is free again: the back end that refused it is asked why.
+            std::optional<BackendRefusal> refusal;
+            if (builtIn && worthAskingAgain(name)) {
+                refusal = askAgainWithin(askWhy, start, limits.defaultBackend, name,
+                                         trial.deviceIndex, tell);
+            }
+            tell(passedOver(name, builtIn, read.backend, trial.deviceIndex, refusal,
+                            trial.taken.fourcc));
         }
     }
     tell(defaultBackendRead(trial.deviceIndex, openCvOrigin(), read, tried, trial.backend,
                             trial.taken, trial.fps));
+    tellLibraryOutput(read, trial.deviceIndex, "default-backend", tell);
     return read.finished;
 }
 
@@ -84,6 +131,7 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
     for (const CameraMode& mode : modes) {
         reads.push_back(readWithin(limits.mode, open, trial.deviceIndex, cameraApi(), mode));
         tell(modeTried(mode, reads.back(), trial.taken));
+        tellLibraryOutput(reads.back(), trial.deviceIndex, "mode", tell);
         // A read still under way holds the camera; one that delivered ends a search.
         if (!reads.back().finished || (searching && delivered(mode, reads.back()))) break;
     }
@@ -99,10 +147,11 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
 }  // namespace
 
 void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
-               const Tell& tell, const ReadLimits& limits) {
+               const Tell& tell, const ReadLimits& limits, const RefusalAsker& askWhy) {
     if (trial.failureExplained) return;
     // A camera that gave the trial nothing would keep a back end waiting for its first frame:
     // only its own modes are tried.
-    if (trial.framesRead > 0 && !tellDefaultBackend(trial, open, camerasIn, tell, limits)) return;
+    if (trial.framesRead > 0 && !tellDefaultBackend(trial, open, camerasIn, tell, limits, askWhy))
+        return;
     tellModes(trial, open, tell, limits);
 }

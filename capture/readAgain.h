@@ -6,6 +6,7 @@
 
 #include "capture/modeRead.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/defaultBackend.h"
 #include "diagnosis/finding.h"
 
 // What the trial read, for the reads that follow it.
@@ -33,5 +34,9 @@ struct ReadLimits {
 // failure was explained (a camera gone, a pipeline not set up, a feed that stopped): every
 // read would fail the same way. `camerasIn` lists the back ends
 // OpenCV tries for a camera without one named, in order.
+// A back end that OpenCV passed over is asked why, once the camera is free again, by `askWhy`.
+using RefusalAsker = std::function<std::optional<BackendRefusal>(
+    const std::string& backend, int deviceIndex, std::chrono::milliseconds limit)>;
 void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
-               const Tell& tell, const ReadLimits& limits = {});
+               const Tell& tell, const ReadLimits& limits = {},
+               const RefusalAsker& askWhy = askWhyRefused);

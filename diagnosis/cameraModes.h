@@ -7,6 +7,7 @@
 
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/finding.h"
+#include "diagnosis/libraryMessages.h"
 
 // A mode to ask a camera for.
 struct CameraMode {
@@ -32,7 +33,8 @@ struct ModeRead {
     std::string reportedFourcc;
     cv::Size reportedSize;
     double reportedFps = 0;
-    std::string error;  // what the library raised, when it did
+    std::string error;        // what the library raised, when it did
+    LibraryMessages library;  // what the libraries wrote meanwhile, sorted
 };
 
 // Up to three modes that show the trade-off of what the camera offers beyond `taken`: the

@@ -4,20 +4,31 @@
 #include "diagnosis/frameTiming.h"
 
 Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
-                   int deviceIndex) {
+                   int deviceIndex, const std::optional<BackendRefusal>& refusal,
+                   const std::string& cameraFormat) {
     Finding finding{"default.passed-over"};
     finding.facts["backend"] = backend;
     finding.facts["builtIn"] = builtIn;
     finding.facts["chosen"] = chosen;
     finding.facts["device"] = deviceIndex;
-    if (builtIn) {
-        if (const std::optional<MissingPiece> missing = whatBackendLacks(backend)) {
-            finding.facts["missing"] = missing->piece;
-            finding.facts["package"] = missing->package;
-        }
+    if (!builtIn) return finding;
+    if (const std::optional<MissingPiece> missing = whatBackendLacks(backend)) {
+        finding.facts["missing"] = missing->piece;
+        finding.facts["package"] = missing->package;
+    } else if (refusal) {
+        Facts said = Facts::object();
+        said["started"] = refusal->started;
+        said["element"] = refusal->element;
+        said["message"] = refusal->message;
+        said["detail"] = refusal->detail;
+        said["cause"] = refusal->cause;
+        finding.facts["refusal"] = said;
+        if (!cameraFormat.empty()) finding.facts["cameraFormat"] = cameraFormat;
     }
     return finding;
 }
+
+bool worthAskingAgain(const std::string& backend) { return !whatBackendLacks(backend); }
 
 Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
                            const std::vector<std::string>& tried, const std::string& trialBackend,

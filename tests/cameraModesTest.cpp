@@ -206,4 +206,59 @@ TEST(DefaultBackend, WhyABackEndTriedBeforeWasPassedOver) {
               "through it)");
 }
 
+struct RefusalCase {
+    const char* name;
+    Facts refusal;
+    const char* said;
+};
+
+const char* const couldNotStart =
+    "cv::VideoCapture(0) passes over GSTREAMER, which it tries before V4L2: GStreamer could not "
+    "start OpenCV's pipeline for camera 0 (v4l2src ! videoconvert ! appsink): ";
+
+Facts refusalOf(const char* message, const char* detail, const char* cause) {
+    return {{"started", false},
+            {"element", "v4l2src0"},
+            {"message", message},
+            {"detail", detail},
+            {"cause", cause}};
+}
+
+const RefusalCase refusalCases[] = {
+    {"AFormatNamesTheCamerasFormatAndTheBackEndThatReadsIt",
+     refusalOf("Internal data stream error.", "streaming stopped, reason not-negotiated (-4)",
+               "format"),
+     "v4l2src0 said \"Internal data stream error.\" (streaming stopped, reason not-negotiated "
+     "(-4)): the camera and OpenCV's pipeline agree on no format (this camera sends JPEG, and "
+     "OpenCV's pipeline converts only raw video); name the back end that reads it: "
+     "cv::VideoCapture(0, cv::CAP_V4L2)"},
+    {"ABusyCamera", refusalOf("Device '/dev/video0' is busy", "", "busy"),
+     "v4l2src0 said \"Device '/dev/video0' is busy\": another program holds the camera; close "
+     "it, then try again"},
+    {"AMissingPlugin",
+     refusalOf("Your GStreamer installation is missing a plug-in.", "", "missing-plugin"),
+     "v4l2src0 said \"Your GStreamer installation is missing a plug-in.\": GStreamer lacks a "
+     "plugin for this camera; install the plugin package that has it, or name the back end that "
+     "reads it: cv::VideoCapture(0, cv::CAP_V4L2)"},
+    {"AnUnknownCauseIsGStreamersWordsAlone",
+     refusalOf("Cannot identify device '/dev/video0'.", "system error: No such file", ""),
+     "v4l2src0 said \"Cannot identify device '/dev/video0'.\" (system error: No such file)"},
+};
+
+TEST(DefaultBackend, WhatABackEndSaidWhenAskedAgainIsToldWithWhatToDo) {
+    for (const RefusalCase& c : refusalCases) {
+        Finding finding = passedOverWith("GSTREAMER", true, "V4L2",
+                                         {{"refusal", c.refusal}, {"cameraFormat", "JPEG"}});
+        EXPECT_EQ(sentenceOf(finding), std::string(couldNotStart) + c.said) << c.name;
+    }
+    Finding started = passedOverWith(
+        "GSTREAMER", true, "V4L2",
+        {{"refusal",
+          {{"started", true}, {"element", ""}, {"message", ""}, {"detail", ""}, {"cause", ""}}}});
+    EXPECT_EQ(sentenceOf(started),
+              "cv::VideoCapture(0) passes over GSTREAMER, which it tries before V4L2: asked again "
+              "on its own, GStreamer started OpenCV's pipeline for camera 0, so what stopped it "
+              "then did not last");
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,11 +106,16 @@ TrialRead trialOf(int framesRead, std::vector<FormatOffer> offers = {}) {
     return trial;
 }
 
+// A back end asked why it refused answers nothing here, unless a test says what it answers.
+std::optional<BackendRefusal> answerNothing(const std::string&, int, std::chrono::milliseconds) {
+    return std::nullopt;
+}
+
 Findings run(const TrialRead& trial, Cameras& cameras, const std::vector<int>& camerasIn,
-             const ReadLimits& limits = {}) {
+             const ReadLimits& limits = {}, const RefusalAsker& askWhy = answerNothing) {
     Findings told;
     readAgain(
-        trial, cameras.opener(), camerasIn, [&](Finding f) { told.push_back(f); }, limits);
+        trial, cameras.opener(), camerasIn, [&](Finding f) { told.push_back(f); }, limits, askWhy);
     return told;
 }
 
@@ -147,6 +154,58 @@ TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
     EXPECT_EQ(told[1].facts["backend"], backendNameOf(cv::CAP_GSTREAMER));
     EXPECT_EQ(told[2].facts["backend"], backendNameOf(cv::CAP_V4L2));
     EXPECT_TRUE(cameras.opened[0]->released);
+}
+
+TEST(DefaultBackend, ABackEndThatRefusedIsAskedWhyOnceTheCameraIsFree) {
+    if (!cv::videoio_registry::isBackendBuiltIn(cv::CAP_GSTREAMER) ||
+        !worthAskingAgain(backendNameOf(cv::CAP_GSTREAMER))) {
+        GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
+    }
+    Cameras cameras;
+    cameras.make = [](int) { return camera(cv::CAP_V4L2, [](int) { return Read::Frame; }); };
+    std::vector<std::string> asked;
+    bool cameraFree = false;
+    const RefusalAsker askWhy = [&](const std::string& backend, int device,
+                                    std::chrono::milliseconds limit) {
+        asked.push_back(backend + " " + std::to_string(device));
+        cameraFree = cameras.opened.size() == 1 && cameras.opened[0]->released;
+        EXPECT_LE(limit, std::chrono::seconds(30)) << "within the step's announced bound";
+        BackendRefusal refusal;
+        refusal.element = "v4l2src0";
+        refusal.message = "Internal data stream error.";
+        refusal.cause = "format";
+        return std::optional<BackendRefusal>(refusal);
+    };
+    const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, {}, askWhy);
+    EXPECT_EQ(asked, std::vector<std::string>{backendNameOf(cv::CAP_GSTREAMER) + " 0"});
+    EXPECT_TRUE(cameraFree) << "asked while OpenCV still held the camera";
+    ASSERT_EQ(idsOf(told),
+              (std::vector<std::string>{"waiting", "default.passed-over", "default.backend"}));
+    EXPECT_EQ(told[1].facts["refusal"]["cause"], "format");
+    EXPECT_EQ(told[1].facts["cameraFormat"], "YUYV");
+}
+
+TEST(DefaultBackend, WhatLibrariesWriteMeanwhileIsSortedNotShown) {
+    Cameras cameras;
+    cameras.make = [](int) {
+        // OpenCV abandons a GStreamer pipeline, and a library says something else.
+        std::fputs(
+            "\n(webcam-check:188): GStreamer-CRITICAL **: 04:44:01.207: \n"
+            "Trying to dispose element pipeline0, but it is in PAUSED instead of the NULL "
+            "state.\nYou need to explicitly set elements to the NULL state before\n\n",
+            stderr);
+        std::fputs("libv4l2: error turning on stream: No space left on device\n", stderr);
+        return camera(cv::CAP_V4L2, [](int) { return Read::Frame; });
+    };
+    testing::internal::CaptureStderr();
+    const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(idsOf(told).back(), "read.library-output");
+    EXPECT_EQ(told.back().facts["lines"], 1);
+    EXPECT_EQ(sentenceLines(told).back(),
+              "while camera 0 was read as cv::VideoCapture(0) does, OpenCV or a "
+              "library under it wrote 1 line this tool does not know; the first: \"libv4l2: error "
+              "turning on stream: No space left on device\"");
 }
 
 TEST(DefaultBackend, NoBackEndOpensTheCamera) {

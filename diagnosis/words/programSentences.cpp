@@ -41,6 +41,42 @@ std::string quoted(const std::string& code, char quote) {
     return quote + inside + quote;
 }
 
+// What GStreamer said when asked again why it did not open the camera, and what to do.
+std::string refusalWords(const Facts& f) {
+    const Facts& said = f.at("refusal");
+    const std::string device = decimal(f, "device");
+    if (said.value("started", false)) {
+        return "asked again on its own, GStreamer started OpenCV's pipeline for camera " + device +
+               ", so what stopped it then did not last";
+    }
+    std::string words = "GStreamer could not start OpenCV's pipeline for camera " + device +
+                        " (v4l2src ! videoconvert ! appsink): " +
+                        (text(said, "element").empty() ? "" : text(said, "element") + " ") +
+                        "said \"" + text(said, "message") + "\"";
+    if (!text(said, "detail").empty()) words += " (" + text(said, "detail") + ")";
+    const std::string cause = text(said, "cause");
+    const std::string chosen =
+        "cv::VideoCapture(" + device + ", cv::CAP_" + text(f, "chosen") + ")";
+    if (cause == "format") {
+        const std::string format = f.contains("cameraFormat")
+                                       ? "this camera sends " + text(f, "cameraFormat") + ", and "
+                                       : "";
+        return words + ": the camera and OpenCV's pipeline agree on no format (" + format +
+               "OpenCV's pipeline converts only raw video); name the back end that reads it: " +
+               chosen;
+    }
+    if (cause == "busy") {
+        return words + ": another program holds the camera; close it, then try again";
+    }
+    if (cause == "missing-plugin") {
+        return words +
+               ": GStreamer lacks a plugin for this camera; install the plugin package "
+               "that has it, or name the back end that reads it: " +
+               chosen;
+    }
+    return words;
+}
+
 }  // namespace
 
 namespace programSentences {
@@ -131,7 +167,19 @@ std::string passedOver(const Facts& f) {
                ", the element that reads V4L2 cameras (Debian's package " + text(f, "package") +
                " has it)";
     }
+    if (f.contains("refusal")) return sentence + ": " + refusalWords(f);
     return sentence + ": it did not open camera " + decimal(f, "device");
+}
+
+std::string libraryOutput(const Facts& f) {
+    const long long lines = whole(f, "lines");
+    const std::string step = text(f, "step") == "default-backend"
+                                 ? "as cv::VideoCapture(" + decimal(f, "device") + ") does"
+                                 : "in a mode it offers";
+    return "while camera " + decimal(f, "device") + " was read " + step +
+           ", OpenCV or a library under it wrote " + std::to_string(lines) +
+           (lines == 1 ? " line" : " lines") + " this tool does not know; the first: \"" +
+           text(f, "first") + "\"";
 }
 
 std::string modeTried(const Facts& f) {

@@ -13,5 +13,6 @@ std::string defaultNotOpened(const Facts& f);  // "default.not-opened"
 std::string passedOver(const Facts& f);        // "default.passed-over"
 std::string modeTried(const Facts& f);         // "modes.tried"
 std::string modeCode(const Facts& f);          // "modes.code"
+std::string libraryOutput(const Facts& f);     // "read.library-output"
 
 }  // namespace programSentences

@@ -519,6 +519,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"default.passed-over", programSentences::passedOver},
         {"modes.tried", programSentences::modeTried},
         {"modes.code", programSentences::modeCode},
+        {"read.library-output", programSentences::libraryOutput},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},
