@@ -56,8 +56,9 @@ case $name in
     black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
-    camera-in-use | wine-camera-in-use)
-        options=(--pre 'v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 & sleep 2') ;;
+    camera-in-use | wine-camera-in-use)   # the tool starts once the other program has a frame
+        options=(--pre "v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 &
+            /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;
@@ -121,8 +122,8 @@ esac
 [ "$name" = controls-interrupted ] && command=(/usr/bin/python3 "$helpers/interrupt-on-change.py"
     /dev/video0 0x980900,0x980901,0x980902,0x980903 -- "${command[@]}")
 # The feed stops once the tool has taken 10 frames, however fast or slow it reads.
-[ "$name" = loopback-feed-stops ] && command=(/usr/bin/python3 "$helpers/stop-feed-after.py"
-    /dev/video0 10 /tmp/feed.pid -- "${command[@]}")
+[ "$name" = loopback-feed-stops ] && command=(/usr/bin/python3 "$helpers/frames-taken.py"
+    /dev/video0 10 --stop /tmp/feed.pid -- "${command[@]}")
 if [ -f "$here/$name.keeps" ]; then
     command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
         settings > "$VCAM_OUT/settings-before"; "$@"; status=$?
