@@ -36,38 +36,41 @@ ModeRead readWithin(std::chrono::milliseconds limit, const CameraOpener& open, i
 }
 
 // The library's lines a read left that the tool does not know, in one line.
-void tellLibraryOutput(const ModeRead& read, int deviceIndex, const std::string& step,
+void tellLibraryOutput(const LibraryMessages& library, int deviceIndex, const std::string& step,
                        const Tell& tell) {
-    if (std::optional<Finding> output = judgeLibraryMessages(read.library, deviceIndex, step)) {
+    if (std::optional<Finding> output = judgeLibraryMessages(library, deviceIndex, step)) {
         tell(std::move(*output));
     }
 }
 
-// Asks back end `backend` again why it did not open the camera, within what is left of `limit`;
-// none when nothing is left, or the answer did not come in time.
-std::optional<BackendRefusal> askAgainWithin(const RefusalAsker& askWhy, Clock::time_point start,
-                                             std::chrono::milliseconds limit,
-                                             const std::string& backend, int deviceIndex,
-                                             const Tell& tell) {
+// What a back end said when asked again, and what libraries wrote meanwhile.
+struct AskedAgain {
+    bool finished = true;  // false when the answer did not come in time: it may hold the camera
+    std::optional<BackendRefusal> refusal;
+    LibraryMessages library;
+};
+
+// Asks back end `backend` again why it did not open the camera, within what is left of `limit`.
+AskedAgain askAgainWithin(const RefusalAsker& askWhy, Clock::time_point start,
+                          std::chrono::milliseconds limit, const std::string& backend,
+                          int deviceIndex) {
     const auto left =
         limit - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (left <= std::chrono::milliseconds(0)) return std::nullopt;
-    auto refusal = std::make_shared<std::optional<BackendRefusal>>();
+    if (left <= std::chrono::milliseconds(0)) return {};
     // The back end's own wait ends a second before the tool stops waiting for it.
     const auto ownWait = std::max(left - std::chrono::seconds(1), std::chrono::milliseconds(0));
-    auto library = std::make_shared<LibraryMessages>();
-    if (!finishWithin(left, [askWhy, refusal, library, backend, deviceIndex, ownWait] {
+    auto asked = std::make_shared<AskedAgain>();
+    if (!finishWithin(left, [askWhy, asked, backend, deviceIndex, ownWait] {
             DivertedErrors diverted = divertStandardError();
-            *refusal = askWhy(backend, deviceIndex, ownWait);
-            passThrough(diverted, sortLibraryOutput(*library, restoreStandardError(diverted),
+            asked->refusal = askWhy(backend, deviceIndex, ownWait);
+            passThrough(diverted, sortLibraryOutput(asked->library, restoreStandardError(diverted),
                                                     openCvLogAsked()));
         })) {
-        return std::nullopt;
+        AskedAgain late;
+        late.finished = false;
+        return late;
     }
-    ModeRead asked;
-    asked.library = *library;
-    tellLibraryOutput(asked, deviceIndex, "default-backend", tell);
-    return *refusal;
+    return *asked;
 }
 
 // What a program that names no back end gets; false when the read did not end in time and
@@ -80,6 +83,7 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
     const Clock::time_point start = Clock::now();
     const ModeRead read =
         readWithin(limits.defaultBackend, open, trial.deviceIndex, cv::CAP_ANY, std::nullopt);
+    bool finished = read.finished;
     std::vector<std::string> tried;
     for (int api : camerasIn) {
         const std::string name = backendNameOf(api);
@@ -88,20 +92,23 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
         if (read.opened) {
             const bool builtIn =
                 cv::videoio_registry::isBackendBuiltIn(static_cast<cv::VideoCaptureAPIs>(api));
-            // The camera is free again: the back end that refused it is asked why.
-            std::optional<BackendRefusal> refusal;
-            if (builtIn && worthAskingAgain(name)) {
-                refusal = askAgainWithin(askWhy, start, limits.defaultBackend, name,
-                                         trial.deviceIndex, tell);
+            // The camera is free again: the back end that refused it is asked why, unless an
+            // answer that did not come may still hold it.
+            AskedAgain asked;
+            if (builtIn && worthAskingAgain(name) && finished) {
+                asked =
+                    askAgainWithin(askWhy, start, limits.defaultBackend, name, trial.deviceIndex);
             }
-            tell(passedOver(name, builtIn, read.backend, trial.deviceIndex, refusal,
+            finished = finished && asked.finished;
+            tell(passedOver(name, builtIn, read.backend, trial.deviceIndex, asked.refusal,
                             trial.taken.fourcc));
+            tellLibraryOutput(asked.library, trial.deviceIndex, "default-backend", tell);
         }
     }
     tell(defaultBackendRead(trial.deviceIndex, openCvOrigin(), read, tried, trial.backend,
                             trial.taken, trial.fps));
-    tellLibraryOutput(read, trial.deviceIndex, "default-backend", tell);
-    return read.finished;
+    tellLibraryOutput(read.library, trial.deviceIndex, "default-backend", tell);
+    return finished;
 }
 
 // The one of `reads` that delivered the most picture a second, at the rate asked or the rate
@@ -131,7 +138,7 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
     for (const CameraMode& mode : modes) {
         reads.push_back(readWithin(limits.mode, open, trial.deviceIndex, cameraApi(), mode));
         tell(modeTried(mode, reads.back(), trial.taken));
-        tellLibraryOutput(reads.back(), trial.deviceIndex, "mode", tell);
+        tellLibraryOutput(reads.back().library, trial.deviceIndex, "mode", tell);
         // A read still under way holds the camera; one that delivered ends a search.
         if (!reads.back().finished || (searching && delivered(mode, reads.back()))) break;
     }

@@ -185,6 +185,28 @@ TEST(DefaultBackend, ABackEndThatRefusedIsAskedWhyOnceTheCameraIsFree) {
     EXPECT_EQ(told[1].facts["cameraFormat"], "YUYV");
 }
 
+TEST(DefaultBackend, ABackEndThatDoesNotAnswerInTimeEndsTheReads) {
+    if (!cv::videoio_registry::isBackendBuiltIn(cv::CAP_GSTREAMER) ||
+        !worthAskingAgain(backendNameOf(cv::CAP_GSTREAMER))) {
+        GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
+    }
+    Cameras cameras;
+    cameras.make = [](int) { return camera(cv::CAP_V4L2, [](int) { return Read::Frame; }); };
+    // Still holding the camera when the tool stops waiting.
+    const RefusalAsker stuck = [](const std::string&, int, std::chrono::milliseconds) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        return std::optional<BackendRefusal>();
+    };
+    ReadLimits limits;
+    limits.defaultBackend = std::chrono::milliseconds(500);
+    const Findings told =
+        run(trialOf(60, webcamOffers), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, limits, stuck);
+    ASSERT_EQ(idsOf(told),
+              (std::vector<std::string>{"waiting", "default.passed-over", "default.backend"}));
+    EXPECT_FALSE(told[1].facts.contains("refusal"));
+    EXPECT_EQ(cameras.apis, std::vector<int>{cv::CAP_ANY}) << "no mode read while it may be held";
+}
+
 TEST(DefaultBackend, WhatLibrariesWriteMeanwhileIsSortedNotShown) {
     Cameras cameras;
     cameras.make = [](int) {
