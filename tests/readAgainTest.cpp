@@ -156,11 +156,14 @@ TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
     EXPECT_TRUE(cameras.opened[0]->released);
 }
 
+// Whether OpenCV here would pass over a GStreamer worth asking why.
+bool gstreamerAskable() {
+    return cv::videoio_registry::isBackendBuiltIn(cv::CAP_GSTREAMER) &&
+           worthAskingAgain(backendNameOf(cv::CAP_GSTREAMER));
+}
+
 TEST(DefaultBackend, ABackEndThatRefusedIsAskedWhyOnceTheCameraIsFree) {
-    if (!cv::videoio_registry::isBackendBuiltIn(cv::CAP_GSTREAMER) ||
-        !worthAskingAgain(backendNameOf(cv::CAP_GSTREAMER))) {
-        GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
-    }
+    if (!gstreamerAskable()) GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
     Cameras cameras;
     cameras.make = [](int) { return camera(cv::CAP_V4L2, [](int) { return Read::Frame; }); };
     std::vector<std::string> asked;
@@ -186,10 +189,7 @@ TEST(DefaultBackend, ABackEndThatRefusedIsAskedWhyOnceTheCameraIsFree) {
 }
 
 TEST(DefaultBackend, ABackEndThatDoesNotAnswerInTimeEndsTheReads) {
-    if (!cv::videoio_registry::isBackendBuiltIn(cv::CAP_GSTREAMER) ||
-        !worthAskingAgain(backendNameOf(cv::CAP_GSTREAMER))) {
-        GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
-    }
+    if (!gstreamerAskable()) GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
     Cameras cameras;
     cameras.make = [](int) { return camera(cv::CAP_V4L2, [](int) { return Read::Frame; }); };
     // Still holding the camera when the tool stops waiting.
