@@ -8,11 +8,12 @@
 #include <climits>
 #include <map>
 
+#include "app/modeText.h"
 #include "app/version.h"
 
 namespace {
 
-enum Option { List = 1, Device, Controls, Json, NoPreview, Snapshot, Help, Version };
+enum Option { List = 1, Device, Controls, Json, NoPreview, Snapshot, Mode, Help, Version };
 
 const option options[] = {{"list", no_argument, nullptr, List},
                           {"device", required_argument, nullptr, Device},
@@ -20,6 +21,7 @@ const option options[] = {{"list", no_argument, nullptr, List},
                           {"json", no_argument, nullptr, Json},
                           {"no-preview", no_argument, nullptr, NoPreview},
                           {"snapshot", required_argument, nullptr, Snapshot},
+                          {"mode", required_argument, nullptr, Mode},
                           {"help", no_argument, nullptr, Help},
                           {"version", no_argument, nullptr, Version},
                           {nullptr, 0, nullptr, 0}};
@@ -91,8 +93,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             return badUsage("option '" + optionName(optopt) + "' takes no value");
         }
         if (option == ':') {
-            return badUsage("option '" + optionName(optopt) + "' needs " +
-                            (optopt == Snapshot ? "a file name" : "a device number"));
+            const char* const needs = optopt == Snapshot ? "a file name"
+                                      : optopt == Mode   ? "a mode, as 1280x720@30:MJPG"
+                                                         : "a device number";
+            return badUsage("option '" + optionName(optopt) + "' needs " + needs);
         }
         if (option == '?') {
             if (optopt != 0 && !ours) {
@@ -124,6 +128,16 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 if (parsed.snapshot.empty())
                     return badUsage("option '--snapshot' needs a file name");
                 break;
+            case Mode: {
+                const std::optional<std::vector<CameraMode>> modes = parseModes(optarg);
+                if (!modes) {
+                    return badUsage("'" + std::string(optarg) +
+                                    "' is not a mode: write WIDTHxHEIGHT[@FPS][:FOURCC], as "
+                                    "1280x720@30:MJPG");
+                }
+                parsed.modes = *modes;
+                break;
+            }
         }
     }
     if (optind < argc) return badUsage("unexpected argument '" + args[optind] + "'");
@@ -139,7 +153,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (given.count(Device) != 0) parsed.command = Command::Trial;
     if (given.count(Controls) != 0) parsed.command = Command::Controls;
     if (parsed.command != Command::Trial) {
-        for (int needsDevice : {NoPreview, Snapshot}) {
+        for (int needsDevice : {NoPreview, Snapshot, Mode}) {
             if (given.count(needsDevice) != 0) {
                 return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
             }
@@ -147,6 +161,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     }
     if (parsed.command == Command::Dialogue) {
         return badUsage("option '--json' needs '--list', '--device N' or '--controls N'");
+    }
+    if (parsed.modes.size() > 1) {
+        return badUsage("option '--mode' gives " + std::to_string(parsed.modes.size()) +
+                        " modes for 1 camera");
     }
     return parsed;
 }
@@ -162,6 +180,9 @@ std::string helpText() {
            "  --no-preview     with --device: read the frames without the preview window\n"
            "  --snapshot FILE  with --device: write the last frame read to FILE, as JPEG when\n"
            "                     FILE ends in .jpg or .jpeg, otherwise as PNG\n"
+           "  --mode WxH[@FPS][:FOURCC]\n"
+           "                   with --device: ask the camera for this mode before the first\n"
+           "                     read, as 1280x720@30:MJPG, and say whether it delivered it\n"
            "  --controls N     list camera N's settings as a program reaches them through\n"
            "                     OpenCV, prove each by setting it, and put it back\n"
            "  --json           with --list, --device or --controls: write one JSON document\n"
@@ -176,8 +197,10 @@ std::string helpText() {
            "      (--controls), or the list was written\n"
            " 1  the camera could not be opened, or did not deliver 60 frames, or no device\n"
            "      was found at all\n"
-           " 2  bad usage: an unknown option, or a device number beyond the list\n"
+           " 2  bad usage: an unknown option, a mode not understood, or a device number\n"
+           "      beyond the list\n"
            " 3  the camera delivered 60 frames, but the snapshot could not be written\n"
+           " 4  the camera delivered 60 frames, but not in the mode asked with --mode\n"
            "Started without options, the tool waits for Enter at the end and exits with 0.\n";
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/cameraModes.h"
+
 enum class Command { Dialogue, List, Trial, Controls, Help, Version, BadUsage };
 
 struct Arguments {
@@ -13,7 +15,8 @@ struct Arguments {
     bool json = false;       // --json
     bool preview = true;     // false with --no-preview
     std::string snapshot;    // --snapshot FILE; empty when not asked
-    std::string error;       // why the line cannot be done, with Command::BadUsage
+    std::vector<CameraMode> modes;  // --mode, one for each camera; empty when not asked
+    std::string error;              // why the line cannot be done, with Command::BadUsage
 };
 
 // Reads `args` (the program's name first) as GNU tools read theirs: long options, each at

@@ -83,11 +83,11 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     // With --json, standard output holds the document alone.
     std::ostringstream unused;
     std::ostream& dialogue = arguments.json ? unused : out;
-    TrialOutcome outcome =
-        trial(arguments.device,
-              TrialOptions{arguments.preview ? Preview::Window : Preview::Declined, false},
-              dialogue, err);
+    TrialOptions options{arguments.preview ? Preview::Window : Preview::Declined, false};
+    if (!arguments.modes.empty()) options.mode = arguments.modes.front();
+    TrialOutcome outcome = trial(arguments.device, options, dialogue, err);
     int status = outcome.compatible ? Compatible : NotCompatible;
+    if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
     if (!arguments.snapshot.empty()) {
         Finding snapshot = writeSnapshot(arguments.snapshot, outcome.lastFrame);
         writeFinding(err, snapshot);

@@ -15,7 +15,13 @@ using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptio
                                                std::ostream& out, std::ostream& err)>;
 
 // The exit statuses of a run with options.
-enum ExitStatus { Compatible = 0, NotCompatible = 1, BadUsage = 2, NoSnapshot = 3 };
+enum ExitStatus {
+    Compatible = 0,
+    NotCompatible = 1,
+    BadUsage = 2,
+    NoSnapshot = 3,
+    ModeNotTaken = 4
+};
 
 // Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
 // on one camera without a prompt and without the wait for Enter, or its settings. `discover`

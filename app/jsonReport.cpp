@@ -77,6 +77,7 @@ void addTrialReport(Facts& report, int device, const TrialOutcome& outcome) {
                           {"size", sizeFacts(outcome.taken.size)},
                           {"fps", outcome.taken.fps}};
     }
+    if (outcome.modeTaken) trial["modeTaken"] = *outcome.modeTaken;
     trial["offers"] = Facts::array();
     for (const FormatOffer& offer : outcome.offers) trial["offers"].push_back(offerReport(offer));
     trial["findings"] = findingsReport(outcome.findings);

@@ -203,6 +203,16 @@ void tellWhatWasRead(TrialOutcome& outcome, std::ostream& err, const Tallies& ta
     }
 }
 
+// Whether the camera delivered the mode asked, and when it did, the lines that ask for it.
+void tellModeAsked(TrialOutcome& outcome, std::ostream& err, const CameraMode& asked,
+                   double readFps, const CameraQuestions& ask) {
+    Finding judged = judgeModeAsked(asked, outcome.taken, readFps);
+    outcome.modeTaken = judged.facts.value("taken", false);
+    tell(outcome, err, std::move(judged));
+    if (!*outcome.modeTaken || !ask.modeCode) return;
+    for (Finding& code : ask.modeCode(asked, outcome.backend)) tell(outcome, err, std::move(code));
+}
+
 void writeVerdict(std::ostream& out, bool compatible) {
     if (compatible) {
         out << "Your webcam is compatible with OpenCV." << std::endl;
@@ -232,6 +242,9 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
     ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
     ask.usbLink = [deviceIndex] { return cameraUsbLink(deviceIndex); };
+    ask.modeCode = [deviceIndex](const CameraMode& mode, const std::string& backend) {
+        return modeCode(deviceIndex, backend, mode, modePropertyNames());
+    };
     ask.settingsSummary = [deviceIndex]() -> std::optional<Finding> {
         const std::optional<std::vector<CameraControl>> controls = cameraControls(deviceIndex);
         if (!controls || controls->empty()) return std::nullopt;
@@ -266,6 +279,8 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     out << "Device succesfully opened!" << std::endl;
     out << "Attempting to read image data..." << std::endl;
     out << std::endl;
+    // The mode asked goes in before the first read, in the order the back end takes it.
+    if (options.mode) outlive(outcome, err, [&] { askForMode(*capture, *options.mode); });
 
     const bool showPreview =
         options.preview == Preview::Window && createPreviewWindow(outcome, err);
@@ -307,6 +322,9 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         CameraQuestions afterwards;
         if (released) afterwards = ask;
         tellWhatWasRead(outcome, err, tallies, elapsedSeconds, setFps, afterwards);
+        if (options.mode) {
+            tellModeAsked(outcome, err, *options.mode, frameCount / elapsedSeconds, ask);
+        }
     }
     if (released && ask.offers) {
         outlive(outcome, err, [&] {

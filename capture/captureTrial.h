@@ -11,6 +11,7 @@
 
 #include "capture/readAgain.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/cameraModes.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/usbLink.h"
 
@@ -29,6 +30,7 @@ enum class Preview {
 struct TrialOptions {
     Preview preview = Preview::Window;
     bool invitesEnter = true;  // each outcome ends with the dialogue's "Press Enter to exit."
+    std::optional<CameraMode> mode{};  // asked for before the first read, when there is one
 };
 
 // What a trial found, for whoever reports it.
@@ -39,6 +41,7 @@ struct TrialOutcome {
     std::string backend;              // "V4L2", "DSHOW"
     TakenFormat taken;                // what OpenCV took, when it opened the camera
     std::vector<FormatOffer> offers;  // what the camera offers, when it was asked
+    std::optional<bool> modeTaken;    // whether the camera delivered the mode asked, if one was
     Findings findings;                // in the order they were told on standard error
     cv::Mat lastFrame;                // the last frame that counted; empty when none did
 };
@@ -60,6 +63,8 @@ struct CameraQuestions {
     std::function<std::optional<UsbLink>()> usbLink;
     // Reads the camera again the ways a program would.
     std::function<void(const TrialRead&, const Tell&)> readAgain;
+    // The lines that read this camera in a mode it delivered, as asked through `backend`.
+    std::function<Findings(const CameraMode&, const std::string& backend)> modeCode;
     // How many settings a program reaches through OpenCV, asked last; none when not told.
     std::function<std::optional<Finding>()> settingsSummary;
 };

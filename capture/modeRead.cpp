@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "capture/decoderWatch.h"
+#include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/libraryMessages.h"
@@ -41,6 +42,12 @@ unsigned int fourccCode(const std::string& name) {
 
 std::shared_ptr<cv::VideoCapture> openCamera(int deviceIndex, int api) {
     return std::make_shared<cv::VideoCapture>(deviceIndex, api);
+}
+
+std::vector<std::string> modePropertyNames() {
+    std::vector<std::string> names;
+    for (int property : modePropertyOrder()) names.push_back(propertyName(property));
+    return names;
 }
 
 std::string backendNameOf(int api) {

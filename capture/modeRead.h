@@ -22,6 +22,9 @@ std::shared_ptr<cv::VideoCapture> openCamera(int deviceIndex, int api);
 // The properties a mode sets, in the order this platform's camera back end takes them.
 std::vector<int> modePropertyOrder();
 
+// Their names without the CAP_PROP_ prefix, in that order: "FOURCC", "FRAME_WIDTH", ...
+std::vector<std::string> modePropertyNames();
+
 // "V4L2", "GSTREAMER": a back end's name, as OpenCV gives it.
 std::string backendNameOf(int api);
 

@@ -143,9 +143,8 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
         if (!reads.back().finished || (searching && delivered(mode, reads.back()))) break;
     }
     if (const std::optional<std::size_t> best = bestDelivered(modes, reads)) {
-        std::vector<std::string> order;
-        for (int property : modePropertyOrder()) order.push_back(propertyName(property));
-        for (Finding& code : modeCode(trial.deviceIndex, trial.backend, modes[*best], order)) {
+        for (Finding& code :
+             modeCode(trial.deviceIndex, trial.backend, modes[*best], modePropertyNames())) {
             tell(std::move(code));
         }
     }

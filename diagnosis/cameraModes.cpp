@@ -134,6 +134,26 @@ bool delivered(const CameraMode& asked, const ModeRead& read) {
            read.size == asked.size;
 }
 
+Finding judgeModeAsked(const CameraMode& asked, const TakenFormat& taken, double readFps) {
+    Finding finding{"mode.asked"};
+    finding.facts["asked"] = modeFacts(asked);
+    Facts got = Facts::object();
+    got["size"] = sizeFacts(taken.size);
+    got["fourcc"] = taken.fourcc;
+    got["fps"] = taken.fps;
+    got["readFps"] = readFps;
+    finding.facts["got"] = got;
+    std::vector<std::string> differs;
+    if (taken.size != asked.size) differs.push_back("size");
+    if (asked.setFourcc && taken.fourcc != asked.fourcc) differs.push_back("format");
+    if (asked.fps > 0 && (taken.fps * sameRate < asked.fps || asked.fps * sameRate < taken.fps)) {
+        differs.push_back("rate");
+    }
+    finding.facts["differs"] = differs;
+    finding.facts["taken"] = differs.empty();
+    return finding;
+}
+
 Finding modeTried(const CameraMode& asked, const ModeRead& read, const TakenFormat& taken) {
     Finding finding{"modes.tried"};
     finding.facts["asked"] = modeFacts(asked);

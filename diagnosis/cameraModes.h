@@ -55,6 +55,11 @@ bool delivered(const CameraMode& asked, const ModeRead& read);
 // "modes.tried": `asked` against what `read` gave; `taken` is what the trial read.
 Finding modeTried(const CameraMode& asked, const ModeRead& read, const TakenFormat& taken);
 
+// "mode.asked": whether the trial's camera, asked for `asked` before its first read, delivered
+// it: the size of the frames, the format and the rate the back end took (`taken`), beside the
+// rate the frames came at (`readFps`). A rate counts as taken within 5 % of the one asked.
+Finding judgeModeAsked(const CameraMode& asked, const TakenFormat& taken, double readFps);
+
 // "modes.code": the lines that open camera `deviceIndex` through `backend` ("V4L2") in
 // `mode`, with the properties set in `order` (CAP_PROP_ names without the prefix), once for
 // C++ and once for Python.

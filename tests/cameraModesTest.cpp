@@ -206,6 +206,45 @@ TEST(DefaultBackend, WhyABackEndTriedBeforeWasPassedOver) {
               "through it)");
 }
 
+TEST(ModeAsked, TakenWhenSizeFormatAndRateAreThoseAsked) {
+    const CameraMode mjpg{{1280, 720}, "MJPG", 30, true};
+    struct Case {
+        const char* name;
+        CameraMode asked;
+        TakenFormat taken;
+        std::vector<std::string> differs;
+    };
+    const Case cases[] = {
+        {"AsAsked", mjpg, {"MJPG", {1280, 720}, 30}, {}},
+        {"RateWithinFivePercent", mjpg, {"MJPG", {1280, 720}, 29.97}, {}},
+        {"NoRateAskedTakesAny", {{1280, 720}, "", 0, false}, {"YUYV", {1280, 720}, 5}, {}},
+        {"AnotherSize", mjpg, {"MJPG", {640, 480}, 30}, {"size"}},
+        {"AnotherFormat", mjpg, {"YUYV", {1280, 720}, 30}, {"format"}},
+        {"AFormatNotAskedIsNotChecked",
+         {{1280, 720}, "", 30, false},
+         {"YUYV", {1280, 720}, 30},
+         {}},
+        {"ASlowerRate", mjpg, {"MJPG", {1280, 720}, 10}, {"rate"}},
+        {"AllThree", mjpg, {"YUYV", {640, 480}, 15}, {"size", "format", "rate"}},
+    };
+    for (const Case& c : cases) {
+        const Finding judged = judgeModeAsked(c.asked, c.taken, 12.5);
+        EXPECT_EQ(judged.facts["differs"].get<std::vector<std::string>>(), c.differs) << c.name;
+        EXPECT_EQ(judged.facts["taken"], c.differs.empty()) << c.name;
+    }
+}
+
+TEST(ModeAsked, SaysWhatWasDeliveredInstead) {
+    const CameraMode mjpg{{1280, 720}, "MJPG", 30, true};
+    EXPECT_EQ(sentenceOf(judgeModeAsked(mjpg, {"MJPG", {1280, 720}, 30}, 6.66)),
+              "the camera took the mode asked, 1280x720 in MJPG at 30 fps (the frames came at "
+              "6.7 fps)");
+    EXPECT_EQ(sentenceOf(judgeModeAsked(mjpg, {"YUYV", {640, 480}, 30}, 29.9)),
+              "the camera did not take the mode asked, 1280x720 in MJPG at 30 fps: OpenCV "
+              "delivered 640x480 in YUYV at 30 fps instead (another size and format; the frames "
+              "came at 29.9 fps); what it offers is below");
+}
+
 struct RefusalCase {
     const char* name;
     Facts refusal;

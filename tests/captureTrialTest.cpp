@@ -466,3 +466,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, ModeOnV4l2, testing::ValuesIn(modeOrderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(TrialMode, TheModeAskedIsSetBeforeTheFirstReadAndItsCodeToldWhenTaken) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::vector<std::pair<int, double>> setBeforeFirstRead;
+    std::shared_ptr<ScriptedCamera> camera;
+    camera = std::make_shared<ScriptedCamera>([&](int n) {
+        if (n == 1) setBeforeFirstRead = camera->sets;
+        return Read::Frame;
+    });
+    camera->takesSize = true;
+    camera->fps = 30;
+    TrialOptions options{Preview::NoDisplay};
+    options.mode = CameraMode{{1280, 720}, "MJPG", 30, true};
+    CameraQuestions ask;
+    ask.modeCode = [](const CameraMode& mode, const std::string& backend) {
+        return modeCode(3, backend, mode, modePropertyNames());
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    const TrialOutcome outcome = runCaptureTrialOn(camera, options, out, err, ask);
+    std::vector<int> order;
+    for (const auto& set : setBeforeFirstRead) order.push_back(set.first);
+    EXPECT_EQ(order, modePropertyOrder());
+    EXPECT_EQ(camera->setting(cv::CAP_PROP_FRAME_WIDTH), 1280);
+    ASSERT_TRUE(outcome.modeTaken);
+    EXPECT_TRUE(*outcome.modeTaken) << err.str();
+    EXPECT_EQ(out.str(), opened + headless + compatible);
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: the camera took the mode asked, "
+                                              "1280x720 in MJPG at 30 fps"));
+    EXPECT_THAT(err.str(), testing::HasSubstr("cv::VideoCapture camera(3, cv::CAP_V4L2); "
+                                              "camera.set(cv::CAP_PROP_FOURCC, "));
+    camera.reset();
+}
+
+}  // namespace

@@ -462,3 +462,38 @@ TEST_F(ScriptRun, ControlsOfACameraThatCannotBeAskedExitWithOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptRun, AModeNotDeliveredIsExitStatusFourWithTheVerdictUnchanged) {
+    // The scripted camera reports the format set and delivers 64x48 frames, whatever is asked.
+    const struct {
+        const char* mode;
+        int status;
+        bool taken;
+    } cases[] = {{"64x48:MJPG", 0, true}, {"1280x720:MJPG", 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--mode", c.mode},
+                      [](int) { return Read::Frame; }),
+                  c.status);
+        EXPECT_EQ(trialOptions.mode->fourcc, "MJPG");
+        expectValidReport(out.str());
+        const json report = json::parse(out.str());
+        EXPECT_TRUE(report["trial"]["compatible"]);
+        EXPECT_EQ(report["trial"]["modeTaken"], c.taken);
+        EXPECT_NE(err.str().find(c.taken ? "the camera took the mode asked"
+                                         : "the camera did not take the mode asked"),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
+TEST_F(ScriptRun, AModeIsNotJudgedWhenNoFrameCame) {
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--mode", "1280x720"},
+                  [](int) { return Read::Empty; }),
+              1);
+    EXPECT_FALSE(json::parse(out.str())["trial"].contains("modeTaken"));
+}
+
+}  // namespace

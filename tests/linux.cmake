@@ -26,8 +26,10 @@ add_vm_scenarios(dropped-frames)
 # What a program gets that names no back end: GStreamer, or without its camera element V4L2.
 add_vm_scenarios(default-without-v4l2src)
 # A USB webcam through the kernel's uvcvideo: read as a program would, its metadata node
-# chosen, its cable pulled mid-trial, a link too narrow for its picture, no driver bound.
-add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound)
+# chosen, its cable pulled mid-trial, a link too narrow for its picture, no driver bound, a
+# mode asked that it offers and one it does not.
+add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound
+                 uvc-mode uvc-mode-not-offered)
 # Camera settings: listed, proven and put back on vivid and on the USB webcam, and put back
 # when the tool is stopped in the middle of a proof.
 add_vm_scenarios(controls controls-uvc controls-interrupted)

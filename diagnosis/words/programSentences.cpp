@@ -171,6 +171,26 @@ std::string passedOver(const Facts& f) {
     return sentence + ": it did not open camera " + decimal(f, "device");
 }
 
+std::string modeAsked(const Facts& f) {
+    const Facts& got = f.at("got");
+    std::string delivered = sizeText(got.at("size"));
+    if (!text(got, "fourcc").empty()) delivered += " in " + text(got, "fourcc");
+    if (number(got, "fps") > 0) delivered += " at " + rateText(number(got, "fps"));
+    const std::string pace = "the frames came at " + measuredRate(number(got, "readFps"));
+    if (f.value("taken", false)) {
+        return "the camera took the mode asked, " + modeText(f.at("asked")) + " (" + pace + ")";
+    }
+    std::string differs;
+    const Facts& parts = f.at("differs");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string part = parts[i].get<std::string>();
+        differs += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + part;
+    }
+    return "the camera did not take the mode asked, " + modeText(f.at("asked")) +
+           ": OpenCV delivered " + delivered + " instead (another " + differs + "; " + pace +
+           "); what it offers is below";
+}
+
 std::string libraryOutput(const Facts& f) {
     const long long lines = whole(f, "lines");
     const std::string step = text(f, "step") == "default-backend"

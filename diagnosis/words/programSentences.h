@@ -14,5 +14,6 @@ std::string passedOver(const Facts& f);        // "default.passed-over"
 std::string modeTried(const Facts& f);         // "modes.tried"
 std::string modeCode(const Facts& f);          // "modes.code"
 std::string libraryOutput(const Facts& f);     // "read.library-output"
+std::string modeAsked(const Facts& f);         // "mode.asked"
 
 }  // namespace programSentences

@@ -520,6 +520,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"modes.tried", programSentences::modeTried},
         {"modes.code", programSentences::modeCode},
         {"read.library-output", programSentences::libraryOutput},
+        {"mode.asked", programSentences::modeAsked},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},
