@@ -9,7 +9,6 @@
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
 #include "capture/errorDiversion.h"
-#include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/defaultBackend.h"
 #include "diagnosis/waiting.h"
