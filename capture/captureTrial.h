@@ -69,6 +69,9 @@ struct CameraQuestions {
     std::function<std::optional<Finding>()> settingsSummary;
 };
 
+// The questions the platform answers about camera `deviceIndex`.
+CameraQuestions cameraQuestions(int deviceIndex);
+
 // The trial on a capture that has been constructed already. Shows the frames in the
 // window "Preview" when the options say so and the window can be created; otherwise makes no
 // further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`,
