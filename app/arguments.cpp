@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <map>
+#include <optional>
 
 #include "app/modeText.h"
 #include "app/version.h"
@@ -64,6 +65,34 @@ bool readDeviceNumber(const std::string& text, int* device) {
     return true;
 }
 
+// The cameras of --device: one number, or several with commas between them, none twice.
+// Says what is wrong when they are not.
+std::optional<std::string> readDeviceList(const std::string& text, Arguments* parsed) {
+    parsed->devices.clear();
+    parsed->deviceTexts.clear();
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        int device = -1;
+        if (!readDeviceNumber(item, &device)) {
+            if (comma == text.size() && from == 0) return "'" + text + "' is not a device number";
+            return "'" + text + "' is not a list of device numbers, as 0,2";
+        }
+        if (std::find(parsed->devices.begin(), parsed->devices.end(), device) !=
+            parsed->devices.end()) {
+            return "camera " + item + " is given twice in '" + text + "'";
+        }
+        parsed->devices.push_back(device);
+        parsed->deviceTexts.push_back(item);
+        if (comma == text.size()) break;
+        from = comma + 1;
+    }
+    parsed->device = parsed->devices.front();
+    parsed->deviceText = parsed->deviceTexts.front();
+    return std::nullopt;
+}
+
 // The option getopt_long stopped at, as the user wrote it.
 std::string offending(const std::vector<char*>& argv, int next) {
     const int at = std::clamp(next - 1, 1, static_cast<int>(argv.size()) - 2);
@@ -110,11 +139,17 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             case List:
                 parsed.command = Command::List;
                 break;
-            case Device:
             case Controls:
                 parsed.deviceText = optarg;
                 if (!readDeviceNumber(parsed.deviceText, &parsed.device)) {
                     return badUsage("'" + parsed.deviceText + "' is not a device number");
+                }
+                parsed.devices = {parsed.device};
+                parsed.deviceTexts = {parsed.deviceText};
+                break;
+            case Device:
+                if (std::optional<std::string> why = readDeviceList(optarg, &parsed)) {
+                    return badUsage(*why);
                 }
                 break;
             case Json:
@@ -162,9 +197,14 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (parsed.command == Command::Dialogue) {
         return badUsage("option '--json' needs '--list', '--device N' or '--controls N'");
     }
-    if (parsed.modes.size() > 1) {
+    const std::size_t cameras = parsed.devices.size();
+    if (parsed.modes.size() > 1 && parsed.modes.size() != cameras) {
         return badUsage("option '--mode' gives " + std::to_string(parsed.modes.size()) +
-                        " modes for 1 camera");
+                        " modes for " + std::to_string(cameras) +
+                        (cameras == 1 ? " camera" : " cameras"));
+    }
+    if (cameras > 1 && !parsed.snapshot.empty()) {
+        return badUsage("option '--snapshot' takes one camera, not " + std::to_string(cameras));
     }
     return parsed;
 }
@@ -177,12 +217,16 @@ std::string helpText() {
            "\n"
            "  --list           write the devices, one per line as the dialogue lists them\n"
            "  --device N       try camera N (a number from the list) without asking\n"
+           "  --device A,B...  read cameras A, B... together, 60 frames each, and say of\n"
+           "                     each whether it kept up; exit 0 only when all did\n"
            "  --no-preview     with --device: read the frames without the preview window\n"
            "  --snapshot FILE  with --device: write the last frame read to FILE, as JPEG when\n"
            "                     FILE ends in .jpg or .jpeg, otherwise as PNG\n"
            "  --mode WxH[@FPS][:FOURCC]\n"
            "                   with --device: ask the camera for this mode before the first\n"
-           "                     read, as 1280x720@30:MJPG, and say whether it delivered it\n"
+           "                     read, as 1280x720@30:MJPG, and say whether it delivered it;\n"
+           "                     with several cameras one mode for all, or one each, with\n"
+           "                     commas between them\n"
            "  --controls N     list camera N's settings as a program reaches them through\n"
            "                     OpenCV, prove each by setting it, and put it back\n"
            "  --json           with --list, --device or --controls: write one JSON document\n"
@@ -193,14 +237,15 @@ std::string helpText() {
            "Why a camera failed and what was read go to standard error.\n"
            "\n"
            "Exit status:\n"
-           " 0  the camera delivered 60 frames (--device), its settings were read\n"
-           "      (--controls), or the list was written\n"
-           " 1  the camera could not be opened, or did not deliver 60 frames, or no device\n"
-           "      was found at all\n"
+           " 0  the camera delivered 60 frames (--device; with several, each one did), its\n"
+           "      settings were read (--controls), or the list was written\n"
+           " 1  the camera (or one of several) could not be opened, or did not deliver 60\n"
+           "      frames, or no device was found at all\n"
            " 2  bad usage: an unknown option, a mode not understood, or a device number\n"
            "      beyond the list\n"
            " 3  the camera delivered 60 frames, but the snapshot could not be written\n"
-           " 4  the camera delivered 60 frames, but not in the mode asked with --mode\n"
+           " 4  the camera (each of several) delivered 60 frames, but one not in the mode\n"
+           "      asked with --mode\n"
            "Started without options, the tool waits for Enter at the end and exits with 0.\n";
 }
 

@@ -12,10 +12,12 @@ struct Arguments {
     Command command = Command::Dialogue;
     int device = -1;         // --device N or --controls N; above every list's end when too large
     std::string deviceText;  // N as given
+    std::vector<int> devices;              // --device A,B,...: every camera, in the order given
+    std::vector<std::string> deviceTexts;  // each as given
     bool json = false;       // --json
     bool preview = true;     // false with --no-preview
     std::string snapshot;    // --snapshot FILE; empty when not asked
-    std::vector<CameraMode> modes;  // --mode, one for each camera; empty when not asked
+    std::vector<CameraMode> modes;  // --mode: one for every camera, or one each; empty: none
     std::string error;              // why the line cannot be done, with Command::BadUsage
 };
 

@@ -1,6 +1,7 @@
 // Runs what the command line asked for and turns the outcome into an exit status.
 #include "app/command.h"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -22,7 +23,8 @@ int badUsage(std::ostream& err, const std::string& why) {
 
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
-               const WhyNoCamera& whyNone, const SettingsReader& settings) {
+               const WhyNoCamera& whyNone, const SettingsReader& settings,
+               const TogetherRunner& together) {
     switch (arguments.command) {
         case Command::BadUsage:
             return badUsage(err, arguments.error);
@@ -56,9 +58,13 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             return usageError(*problem);
         }
     }
-    if (arguments.device >= static_cast<long long>(devices.size())) {
+    const auto notInList =
+        std::find_if(arguments.devices.begin(), arguments.devices.end(),
+                     [&](int device) { return device >= static_cast<long long>(devices.size()); });
+    if (notInList != arguments.devices.end()) {
         Finding notListed{"devices.not-in-list"};
-        notListed.facts["device"] = arguments.deviceText;
+        notListed.facts["device"] =
+            arguments.deviceTexts[static_cast<std::size_t>(notInList - arguments.devices.begin())];
         notListed.facts["devices"] = devices.size();
         // With no device at all, nothing the user typed was wrong: no camera could be opened.
         if (!devices.empty()) return usageError(sentenceOf(notListed));
@@ -83,7 +89,32 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     // With --json, standard output holds the document alone.
     std::ostringstream unused;
     std::ostream& dialogue = arguments.json ? unused : out;
-    TrialOptions options{arguments.preview ? Preview::Window : Preview::Declined, false};
+    const Preview preview = arguments.preview ? Preview::Window : Preview::Declined;
+    if (arguments.devices.size() > 1) {
+        std::vector<std::string> listings;
+        std::vector<std::optional<CameraMode>> modes;
+        for (std::size_t k = 0; k < arguments.devices.size(); ++k) {
+            std::ostringstream line;
+            writeDeviceLine(line, devices, arguments.devices[k]);
+            listings.push_back(line.str().substr(0, line.str().size() - 1));
+            if (arguments.modes.size() == 1)
+                modes.emplace_back(arguments.modes.front());
+            else if (!arguments.modes.empty())
+                modes.emplace_back(arguments.modes[k]);
+            else
+                modes.emplace_back();
+        }
+        const std::vector<TrialOutcome> outcomes =
+            together(arguments.devices, listings, modes, preview, dialogue, err);
+        int status = Compatible;
+        for (const TrialOutcome& outcome : outcomes) {
+            if (!outcome.compatible) status = NotCompatible;
+            if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
+        }
+        addTrialsReport(report, outcomes);
+        return ending(status);
+    }
+    TrialOptions options{preview, false};
     if (!arguments.modes.empty()) options.mode = arguments.modes.front();
     TrialOutcome outcome = trial(arguments.device, options, dialogue, err);
     int status = outcome.compatible ? Compatible : NotCompatible;

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/arguments.h"
 #include "app/controls.h"
@@ -13,6 +16,13 @@
 
 using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptions&,
                                                std::ostream& out, std::ostream& err)>;
+
+// Reads cameras together: their numbers, their lines of the list and their modes, in the
+// order given.
+using TogetherRunner = std::function<std::vector<TrialOutcome>(
+    const std::vector<int>& devices, const std::vector<std::string>& listings,
+    const std::vector<std::optional<CameraMode>>& modes, Preview preview, std::ostream& out,
+    std::ostream& err)>;
 
 // The exit statuses of a run with options.
 enum ExitStatus {
@@ -25,10 +35,11 @@ enum ExitStatus {
 
 // Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
 // on one camera without a prompt and without the wait for Enter, or its settings. `discover`
-// lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named and
-// `settings` reads and proves its settings. Bad usage is said on `err` before any camera is
-// touched. With --json, standard output holds one report once the devices were looked for,
-// whatever came of it. Returns the exit status.
+// lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named,
+// `together` several named at once, and `settings` reads and proves a camera's settings. Bad usage
+// is said on `err` before any camera is touched. With --json, standard output holds one report once
+// the devices were looked for, whatever came of it. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
-               const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {});
+               const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
+               const TogetherRunner& together = {});

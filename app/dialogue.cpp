@@ -75,9 +75,12 @@ DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ost
 }
 
 void writeDeviceLines(std::ostream& out, const DeviceList& devices) {
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        out << i << " - " << printableText(devices[i]) << std::endl;
-    }
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        writeDeviceLine(out, devices, static_cast<int>(i));
+}
+
+void writeDeviceLine(std::ostream& out, const DeviceList& devices, int index) {
+    out << index << " - " << printableText(devices[static_cast<std::size_t>(index)]) << std::endl;
 }
 
 std::optional<int> parseDeviceNumber(const std::string& line) {

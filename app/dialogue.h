@@ -30,3 +30,6 @@ DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ost
 
 // One line a device, as the listing has them: "0 - Integrated Camera".
 void writeDeviceLines(std::ostream& out, const DeviceList& devices);
+
+// The listing's line of device `index`.
+void writeDeviceLine(std::ostream& out, const DeviceList& devices, int index);

@@ -40,6 +40,25 @@ void makePrintable(Facts& value) {
     }
 }
 
+Facts trialReport(int device, const TrialOutcome& outcome) {
+    Facts trial = Facts::object();
+    trial["device"] = device;
+    trial["backend"] = outcome.backend;
+    trial["opened"] = outcome.opened;
+    trial["framesRead"] = outcome.framesRead;
+    trial["compatible"] = outcome.compatible;
+    if (outcome.opened) {
+        trial["taken"] = {{"fourcc", outcome.taken.fourcc},
+                          {"size", sizeFacts(outcome.taken.size)},
+                          {"fps", outcome.taken.fps}};
+    }
+    if (outcome.modeTaken) trial["modeTaken"] = *outcome.modeTaken;
+    trial["offers"] = Facts::array();
+    for (const FormatOffer& offer : outcome.offers) trial["offers"].push_back(offerReport(offer));
+    trial["findings"] = findingsReport(outcome.findings);
+    return trial;
+}
+
 }  // namespace
 
 Facts findingReport(const Finding& finding) {
@@ -66,22 +85,14 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings) {
 }
 
 void addTrialReport(Facts& report, int device, const TrialOutcome& outcome) {
-    Facts trial = Facts::object();
-    trial["device"] = device;
-    trial["backend"] = outcome.backend;
-    trial["opened"] = outcome.opened;
-    trial["framesRead"] = outcome.framesRead;
-    trial["compatible"] = outcome.compatible;
-    if (outcome.opened) {
-        trial["taken"] = {{"fourcc", outcome.taken.fourcc},
-                          {"size", sizeFacts(outcome.taken.size)},
-                          {"fps", outcome.taken.fps}};
+    report["trial"] = trialReport(device, outcome);
+}
+
+void addTrialsReport(Facts& report, const std::vector<TrialOutcome>& outcomes) {
+    report["trials"] = Facts::array();
+    for (const TrialOutcome& outcome : outcomes) {
+        report["trials"].push_back(trialReport(outcome.device, outcome));
     }
-    if (outcome.modeTaken) trial["modeTaken"] = *outcome.modeTaken;
-    trial["offers"] = Facts::array();
-    for (const FormatOffer& offer : outcome.offers) trial["offers"].push_back(offerReport(offer));
-    trial["findings"] = findingsReport(outcome.findings);
-    report["trial"] = trial;
 }
 
 std::string jsonText(const Facts& report) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
@@ -13,6 +14,10 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings);
 // `report` with the trial on camera `device`: its outcome and every finding, each with its
 // identifier, its sentence and its figures.
 void addTrialReport(Facts& report, int device, const TrialOutcome& outcome);
+
+// `report` with the cameras read together: `trials`, one entry a camera in the order given,
+// each as `trial` is for one camera.
+void addTrialsReport(Facts& report, const std::vector<TrialOutcome>& outcomes);
 
 // One finding as the report holds it: its identifier, its sentence and its figures.
 Facts findingReport(const Finding& finding);

@@ -8,6 +8,7 @@
 #include "app/arguments.h"
 #include "app/command.h"
 #include "app/dialogue.h"
+#include "capture/camerasTogether.h"
 #include "capture/cameraPlatform.h"
 #include "capture/captureTrial.h"
 #include "capture/controlProof.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
             whyNoCamera));
     }
     return leaveProcess(runCommand(arguments, std::cout, std::cerr, listVideoDevices,
-                                   runCaptureTrial, whyNoCamera, readCameraSettings));
+                                   runCaptureTrial, whyNoCamera, readCameraSettings,
+                                   runTogetherTrial));
 }

@@ -63,10 +63,12 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
         platform.preview = Preview::NoDisplay;
     const auto capture = std::make_shared<cv::VideoCapture>();
     TrialOutcome failedOpening;
-    outlive(failedOpening, [&err](const Finding& finding) { writeFinding(err, finding); },
-            [&] { capture->open(deviceIndex, cameraApi()); });
+    outlive(
+        failedOpening, [&err](const Finding& finding) { writeFinding(err, finding); },
+        [&] { capture->open(deviceIndex, cameraApi()); });
     TrialOutcome outcome =
         runCaptureTrialOn(capture, platform, out, err, cameraQuestions(deviceIndex));
+    outcome.device = deviceIndex;
     outcome.findings.insert(outcome.findings.begin(), failedOpening.findings.begin(),
                             failedOpening.findings.end());
     return outcome;

@@ -35,6 +35,7 @@ struct TrialOptions {
 
 // What a trial found, for whoever reports it.
 struct TrialOutcome {
+    int device = -1;  // the camera's number in the list
     bool opened = false;
     int framesRead = 0;
     bool compatible = false;

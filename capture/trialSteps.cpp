@@ -1,13 +1,12 @@
 // The steps of a trial: reading the frames, judging what was read, the verdict.
 #include "capture/trialSteps.h"
 
+#include <opencv2/highgui.hpp>
+#include <opencv2/videoio.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
-
-#include <opencv2/highgui.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "capture/decoderWatch.h"
 #include "diagnosis/cameraFormats.h"
@@ -162,8 +161,8 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
     }
 }
 
-void tellModeAsked(TrialOutcome& outcome, const Say& say, const CameraMode& asked,
-                   double readFps, const CameraQuestions& ask) {
+void tellModeAsked(TrialOutcome& outcome, const Say& say, const CameraMode& asked, double readFps,
+                   const CameraQuestions& ask) {
     Finding judged = judgeModeAsked(asked, outcome.taken, readFps);
     outcome.modeTaken = judged.facts.value("taken", false);
     tell(outcome, say, std::move(judged));

@@ -80,8 +80,8 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
                      double elapsedSeconds, double setFps, const CameraQuestions& ask);
 
 // Whether the camera delivered the mode asked, and when it did, the lines that ask for it.
-void tellModeAsked(TrialOutcome& outcome, const Say& say, const CameraMode& asked,
-                   double readFps, const CameraQuestions& ask);
+void tellModeAsked(TrialOutcome& outcome, const Say& say, const CameraMode& asked, double readFps,
+                   const CameraQuestions& ask);
 
 // Why the camera gave no frame or stopped giving them, asked once it was released; true when
 // something was said.

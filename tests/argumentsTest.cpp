@@ -252,6 +252,54 @@ const ArgumentCase argumentCases[] = {
      true,
      "",
      "option '--mode' gives 2 modes for 1 camera"},
+    {"FewerModesThanCamerasButOne",
+     {"--device", "0,1,2", "--mode", "640x480,1280x720"},
+     Command::BadUsage,
+     -1,
+     false,
+     true,
+     "",
+     "option '--mode' gives 2 modes for 3 cameras"},
+    {"AnEmptyPlaceInTheList",
+     {"--device", "0,,1"},
+     Command::BadUsage,
+     -1,
+     false,
+     true,
+     "",
+     "'0,,1' is not a list of device numbers, as 0,2"},
+    {"AListThatEndsInAComma",
+     {"--device", "0,"},
+     Command::BadUsage,
+     -1,
+     false,
+     true,
+     "",
+     "'0,' is not a list of device numbers, as 0,2"},
+    {"ACameraTwice",
+     {"--device", "2,01,2"},
+     Command::BadUsage,
+     -1,
+     false,
+     true,
+     "",
+     "camera 2 is given twice in '2,01,2'"},
+    {"ASnapshotOfSeveralCameras",
+     {"--device", "0,1", "--snapshot", "shot.png"},
+     Command::BadUsage,
+     -1,
+     false,
+     true,
+     "",
+     "option '--snapshot' takes one camera, not 2"},
+    {"ControlsOfOneCameraOnly",
+     {"--controls", "0,1"},
+     Command::BadUsage,
+     -1,
+     false,
+     true,
+     "",
+     "'0,1' is not a device number"},
     {"AStrayArgument",
      {"--list", "0"},
      Command::BadUsage,
@@ -291,10 +339,32 @@ TEST(CommandLine, EachCallStartsAfresh) {
     EXPECT_EQ(again.device, 4);
 }
 
+TEST(CommandLine, SeveralCamerasAreKeptInTheOrderGivenWithTheirModes) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<int> devices;
+        std::size_t modes;
+    } cases[] = {
+        {{"--device", "3"}, {3}, 0},
+        {{"--device", "2,0", "--mode", "640x480"}, {2, 0}, 1},
+        {{"--device=1,0,3", "--mode", "640x480,320x240:MJPG,1280x720@30"}, {1, 0, 3}, 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"webcam-check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Arguments parsed = parseArguments(args);
+        ASSERT_EQ(parsed.command, Command::Trial) << parsed.error;
+        EXPECT_EQ(parsed.devices, c.devices);
+        EXPECT_EQ(parsed.device, c.devices.front());
+        EXPECT_EQ(parsed.modes.size(), c.modes);
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
     const std::string help = helpText();
-    for (const char* option : {"--list", "--device N", "--no-preview", "--snapshot FILE", "--json",
-                               "--mode WxH[@FPS][:FOURCC]", "--help", "--version"}) {
+    for (const char* option :
+         {"--list", "--device N", "--device A,B", "--no-preview", "--snapshot FILE", "--json",
+          "--mode WxH[@FPS][:FOURCC]", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("Exit status:"), std::string::npos);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "app/command.h"
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
+#include "capture/camerasTogether.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/pictureCheck.h"
 #include "diagnosis/v4l2/libcameraAttempt.h"
@@ -70,6 +72,19 @@ protected:
                 trialDevice = deviceIndex;
                 for (const Finding& finding : settings.findings) tell(finding);
                 return settings;
+            },
+            [&](const std::vector<int>& chosen, const std::vector<std::string>& listings,
+                const std::vector<std::optional<CameraMode>>& modes, Preview preview,
+                std::ostream& dialogue, std::ostream& remarks) {
+                std::vector<TogetherCamera> cameras;
+                for (std::size_t k = 0; k < chosen.size(); ++k) {
+                    const auto own = scripts.find(chosen[k]);
+                    auto camera = std::make_shared<ScriptedCamera>(
+                        own != scripts.end() ? own->second : script, opens);
+                    cameras.push_back({chosen[k], listings[k], camera, modes[k], ask});
+                }
+                togetherRun = chosen;
+                return runTogetherTrialOn(cameras, preview, dialogue, remarks);
             });
     }
 
@@ -91,6 +106,8 @@ protected:
     int trialDevice = -1;
     int trialsRun = 0;
     int reports = 0;
+    std::map<int, std::function<Read(int)>> scripts;  // cameras read together, where not `script`
+    std::vector<int> togetherRun;                     // the cameras read together, as given
 };
 
 Read always(int) { return Read::Frame; }
@@ -494,6 +511,78 @@ TEST_F(ScriptRun, AModeIsNotJudgedWhenNoFrameCame) {
                   [](int) { return Read::Empty; }),
               1);
     EXPECT_FALSE(json::parse(out.str())["trial"].contains("modeTaken"));
+}
+
+TEST_F(ScriptRun, SeveralCamerasGiveABlockEachAndExitZeroOnlyWhenEachDelivered) {
+    const std::string verdictFine = "Your webcam is compatible with OpenCV.\n";
+    const std::string verdictFailed =
+        "Your webcam can not be read by OpenCV.\n"
+        "If possible, try the following: \n"
+        "- install/update latest drivers\n"
+        "- disable webcam splitting software\n"
+        "- use a different webcam\n";
+    const DeviceList three{"Front", "Side", "Back"};
+    const struct {
+        const char* name;
+        std::function<Read(int)> second;  // camera 0's script; camera 2 always delivers
+        int status;
+        std::string second_block;
+    } cases[] = {
+        {"both", always, 0, opened + verdictFine},
+        {"one stops", stopsAtThirty, 1, opened + verdictFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripts = {{0, c.second}};
+        EXPECT_EQ(run({"--device", "2,0", "--no-preview"}, always, three), c.status);
+        EXPECT_EQ(togetherRun, (std::vector<int>{2, 0}));
+        EXPECT_EQ(trialsRun, 0);
+        EXPECT_EQ(out.str(), "2 - Back\n" + opened + verdictFine + "0 - Front\n" + c.second_block);
+        EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera 2: read 60 frames"));
+        EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera 0: read "));
+        EXPECT_THAT(err.str(), testing::Not(testing::ContainsRegex("webcam-check: [^c]")));
+    }
+}
+
+TEST_F(ScriptRun, SeveralCamerasAsJsonHaveATrialEachInTheOrderGiven) {
+    scripts = {{1, stopsAtThirty}};
+    EXPECT_EQ(run({"--device", "1,0", "--no-preview", "--json"}, always), 1);
+    expectValidReport(out.str());
+    const json report = json::parse(out.str());
+    EXPECT_FALSE(report.contains("trial"));
+    ASSERT_EQ(report["trials"].size(), 2u);
+    EXPECT_EQ(report["trials"][0]["device"], 1);
+    EXPECT_EQ(report["trials"][0]["framesRead"], 30);
+    EXPECT_EQ(report["trials"][1]["device"], 0);
+    EXPECT_TRUE(report["trials"][1]["compatible"]);
+    EXPECT_EQ(report["trials"][1]["findings"][0]["id"], "trial.frames-read");
+}
+
+TEST_F(ScriptRun, EachOfSeveralCamerasIsAskedItsOwnModeOrTheOneForAll) {
+    // The scripted cameras deliver 64x48 frames, whatever is asked.
+    const struct {
+        const char* modes;
+        int status;
+        bool firstTaken;
+        bool secondTaken;
+    } cases[] = {{"64x48", 0, true, true},
+                 {"64x48,1280x720:MJPG", 4, true, false},
+                 {"1280x720", 4, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modes);
+        EXPECT_EQ(run({"--device", "0,1", "--no-preview", "--json", "--mode", c.modes}, always),
+                  c.status);
+        expectValidReport(out.str());
+        const json report = json::parse(out.str());
+        EXPECT_EQ(report["trials"][0]["modeTaken"], c.firstTaken);
+        EXPECT_EQ(report["trials"][1]["modeTaken"], c.secondTaken);
+    }
+}
+
+TEST_F(ScriptRun, OneOfSeveralCamerasNotInTheListIsBadUsageBeforeAnyIsTouched) {
+    EXPECT_EQ(run({"--device", "0,7"}, always), 2);
+    EXPECT_TRUE(togetherRun.empty());
+    EXPECT_THAT(err.str(), testing::HasSubstr("7"));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
 add_vm_scenarios(no-camera-list-json no-camera-device-json)
 # The verdict before what the tool reads after the trial, in one stream as written.
 add_vm_scenarios(verdict-first)
+# Several cameras read together.
+add_vm_scenarios(together-vivid)
 # Where the time went: a camera that loses half its frames.
 add_vm_scenarios(dropped-frames)
 # What a program gets that names no back end: GStreamer, or without its camera element V4L2.

@@ -243,6 +243,17 @@ std::string damagedFrames(const Facts& f) {
            "default)";
 }
 
+std::string damagedTogether(const Facts& f) {
+    std::string cameras;
+    for (const Facts& camera : f.at("cameras")) {
+        cameras += (cameras.empty() ? "" : " and ") + std::to_string(camera.get<long long>());
+    }
+    return "while the cameras were read together the JPEG decoder complained " +
+           decimal(f, "complaints") + (whole(f, "complaints") == 1 ? " time" : " times") +
+           ", once with \"" + text(f, "example") + "\", of the frames of cameras " + cameras +
+           ", which send JPEG: a camera or a USB link that cuts frames short sends such frames";
+}
+
 // 4. Where the time went.
 
 std::string milliseconds(double value) { return format("%.1f ms", value); }
@@ -510,6 +521,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"picture.flat-colour", pictureFlat},
         {"picture.still", pictureStill},
         {"picture.damaged-frames", damagedFrames},
+        {"together.damaged-frames", damagedTogether},
         {"offers.formats", offersFirst},
         {"offers.more-formats", offersAlso},
         {"offers.other-sizes", offersMore},

@@ -59,6 +59,7 @@ case $name in
     camera-in-use | wine-camera-in-use)   # the tool starts once the other program has a frame
         options=(--pre "v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 &
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
+    together-vivid) options=(--vivid 'n_devs=2 node_types=0x1,0x1') ;;   # two webcams
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;

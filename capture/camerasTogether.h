@@ -1,0 +1,40 @@
+// Several cameras read together, as a program that uses them together reads them.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/captureTrial.h"
+
+namespace cv {
+class VideoCapture;
+}
+
+// One of the cameras read together.
+struct TogetherCamera {
+    int deviceIndex = -1;
+    std::string listing;  // its line in the device list: "0 - Integrated Camera"
+    std::shared_ptr<cv::VideoCapture> capture;  // constructed, and opened when it could be
+    std::optional<CameraMode> mode;             // asked for before the first read
+    CameraQuestions ask;
+};
+
+// Opens cameras `devices` in the order given, each with its line of the list and its mode,
+// and reads them together.
+std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
+                                           const std::vector<std::string>& listings,
+                                           const std::vector<std::optional<CameraMode>>& modes,
+                                           Preview preview, std::ostream& out, std::ostream& err);
+
+// The trial on cameras opened already: each camera's mode is asked, then each is read on a
+// thread of its own, the streams started in the order given (each once the one before had its
+// first read), 60 frames each, as the one-camera trial reads them. The preview window shows the
+// cameras side by side. A camera that fails is released and asked why at once, while the
+// others still stream. Then, in the order given, each camera's block goes to `out` (its line of
+// the list and the trial's lines, without the invitation to press Enter) and what was read to
+// `err`, where every line names its camera.
+std::vector<TrialOutcome> runTogetherTrialOn(const std::vector<TogetherCamera>& cameras,
+                                             Preview preview, std::ostream& out, std::ostream& err);
