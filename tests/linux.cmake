@@ -3,7 +3,7 @@ target_sources(unit-tests PRIVATE captureTrialTest.cpp commandTest.cpp v4l2Devic
                                   v4l2/cameraControlsTest.cpp v4l2/cameraFormatsTest.cpp v4l2/gstreamerRefusalTest.cpp
                                   v4l2/libcameraAttemptTest.cpp
                                   v4l2/mediaPipelineTest.cpp v4l2/noCameraTest.cpp v4l2/openFailureTest.cpp
-                                  v4l2/usbLinkTest.cpp
+                                  v4l2/usbBandwidthTest.cpp v4l2/usbLinkTest.cpp
                                   v4l2/virtualCameraTest.cpp)
 # The JSON reports the tests make are checked against the schema in doc/.
 target_compile_definitions(unit-tests PRIVATE

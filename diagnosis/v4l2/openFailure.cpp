@@ -92,34 +92,6 @@ Finding noPermission(const fs::path& root, int index) {
     return finding;
 }
 
-// The name of every process under `root`/proc that holds the node open, by process id.
-std::map<long, std::string> processesHolding(const fs::path& root, int index) {
-    const std::string target = nodeName(index);
-    std::map<long, std::string> holders;
-    std::error_code error;
-    for (fs::directory_iterator process(root / "proc", error), end; !error && process != end;
-         process.increment(error)) {
-        const std::string pid = process->path().filename().string();
-        if (pid.empty() || pid.size() > 9 ||
-            pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        if (pid == std::to_string(::getpid())) continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(process->path() / "fd", fdError), fdEnd;
-             !fdError && fd != fdEnd; fd.increment(fdError)) {
-            std::error_code linkError;
-            if (fs::read_symlink(fd->path(), linkError) != target) continue;
-            std::string name;
-            std::getline(std::ifstream(process->path() / "comm"), name);
-            name.resize(std::min(name.size(), longestProcessName));
-            holders[std::stol(pid)] = name;
-            break;
-        }
-    }
-    return holders;
-}
-
 Finding inUse(const fs::path& root, int index) {
     Finding finding = about("open.in-use", index);
     finding.facts["holders"] = Facts::array();
@@ -174,4 +146,31 @@ std::optional<Finding> explainUnplugged(const fs::path& root, int index, int fra
     unplugged.facts["node"] = nodeName(index);
     unplugged.facts["frames"] = frames;
     return unplugged;
+}
+
+std::map<long, std::string> processesHolding(const fs::path& root, int index) {
+    const std::string target = nodeName(index);
+    std::map<long, std::string> holders;
+    std::error_code error;
+    for (fs::directory_iterator process(root / "proc", error), end; !error && process != end;
+         process.increment(error)) {
+        const std::string pid = process->path().filename().string();
+        if (pid.empty() || pid.size() > 9 ||
+            pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        if (pid == std::to_string(::getpid())) continue;
+        std::error_code fdError;
+        for (fs::directory_iterator fd(process->path() / "fd", fdError), fdEnd;
+             !fdError && fd != fdEnd; fd.increment(fdError)) {
+            std::error_code linkError;
+            if (fs::read_symlink(fd->path(), linkError) != target) continue;
+            std::string name;
+            std::getline(std::ifstream(process->path() / "comm"), name);
+            name.resize(std::min(name.size(), longestProcessName));
+            holders[std::stol(pid)] = name;
+            break;
+        }
+    }
+    return holders;
 }

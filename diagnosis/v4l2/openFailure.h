@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <optional>
 
 #include "diagnosis/finding.h"
@@ -18,3 +20,7 @@ std::optional<Finding> explainOpenFailure(const std::filesystem::path& root, int
 // `frames` frames from it: the camera was unplugged or its link reset; none otherwise.
 std::optional<Finding> explainUnplugged(const std::filesystem::path& root, int index, int frames,
                                         const NodeProbe& probe);
+
+// The name of every process under `root`/proc, this one aside, that holds /dev/video`index`
+// open, by process id.
+std::map<long, std::string> processesHolding(const std::filesystem::path& root, int index);

@@ -6,6 +6,7 @@
 #include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/v4l2/mediaPipeline.h"
 #include "diagnosis/v4l2/openFailure.h"
+#include "diagnosis/v4l2/usbBandwidth.h"
 #include "diagnosis/v4l2/virtualCamera.h"
 
 void whyNotOpened(int deviceIndex, const Tell& tell) {
@@ -14,6 +15,10 @@ void whyNotOpened(int deviceIndex, const Tell& tell) {
     }
     if (std::optional<Finding> reason = explainOpenFailure("/", deviceIndex, probeNode)) {
         return tell(*reason);
+    }
+    if (std::optional<Finding> refused =
+            explainBandwidthRefusal("/", deviceIndex, probeStreaming)) {
+        return tell(*refused);
     }
     std::optional<Finding> pipeline =
         explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
