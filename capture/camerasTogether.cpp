@@ -1,6 +1,7 @@
 // Reads several cameras at once, a thread a camera, and tells each camera's outcome.
 #include "capture/camerasTogether.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -13,10 +14,13 @@
 #include <utility>
 
 #include "capture/cameraPlatform.h"
+#include "capture/deadline.h"
 #include "capture/decoderWatch.h"
 #include "capture/modeRead.h"
 #include "capture/trialSteps.h"
+#include "diagnosis/bandwidthWayOut.h"
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/waiting.h"
 #include "diagnosis/words/sentences.h"
 
 namespace {
@@ -26,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int waitAfterFrameMs = 30;
 // How often the thread that waits for the readers empties the diverted standard error.
 constexpr std::chrono::milliseconds drainEvery{20};
+// How long reading the cameras together again may take: their opening and 60 frames each.
+constexpr std::chrono::milliseconds attemptLimit{20000};
 
 // What the readers share with the thread that waits for them and shows their frames.
 struct Shared {
@@ -34,7 +40,6 @@ struct Shared {
     std::vector<cv::Mat> latest;  // each camera's last frame, for the preview
     int started = 0;              // readers past their first read
     int finished = 0;
-    std::mutex saying;  // one line on standard error at a time
 };
 
 // What one camera's reader measured, beside its outcome.
@@ -45,12 +50,13 @@ struct CameraRead {
     bool released = false;
 };
 
-// Says a finding of camera `device` as one whole line that names the camera.
-Say sayFor(std::ostream& err, Shared& shared, int device) {
-    return [&err, &shared, device](const Finding& finding) {
+// Says a finding of camera `device` as one whole line that names the camera, one line at a
+// time under `saying`.
+Say sayFor(std::ostream& err, std::mutex& saying, int device) {
+    return [&err, &saying, device](const Finding& finding) {
         std::ostringstream line;
         writeDiagnostic(line, "camera " + std::to_string(device) + ": " + sentenceOf(finding));
-        const std::lock_guard<std::mutex> hold(shared.saying);
+        const std::lock_guard<std::mutex> hold(saying);
         err << line.str() << std::flush;
     };
 }
@@ -189,6 +195,157 @@ void tellDecoderComplaints(std::vector<TrialOutcome>& outcomes, const std::vecto
     for (std::size_t k : compressed) outcomes[k].findings.push_back(damaged);
 }
 
+// Asks each camera that opened its mode, then reads them all at once, each on a reader of its
+// own started in the order given once the one before had its first read, and waits for all;
+// what libraries write on standard error meanwhile is sorted into `decoder`. Returns whether
+// the frames were shown.
+bool readTogether(const std::vector<TogetherCamera>& cameras, Preview preview,
+                  const std::vector<Say>& says, std::vector<TrialOutcome>& outcomes,
+                  std::vector<CameraRead>& reads, DecoderTally& decoder) {
+    const std::size_t count = cameras.size();
+    Shared shared;
+    shared.latest.resize(count);
+    int opened = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        TrialOutcome& outcome = outcomes[k];
+        outcome.device = cameras[k].deviceIndex;
+        outcome.backend = backendNameOf(cameraApi());
+        outlive(outcome, says[k], [&] { outcome.opened = cameras[k].capture->isOpened(); });
+        if (!outcome.opened) {
+            if (cameras[k].ask.whyNotOpened) tellWhy(outcome, says[k], cameras[k].ask.whyNotOpened);
+            continue;
+        }
+        ++opened;
+        if (cameras[k].mode) {
+            outlive(outcome, says[k], [&] { askForMode(*cameras[k].capture, *cameras[k].mode); });
+        }
+    }
+    std::size_t first = 0;
+    while (first < count && !outcomes[first].opened) ++first;
+    const bool showPreview = preview == Preview::Window && first < count &&
+                             createPreviewWindow(outcomes[first], says[first]);
+    DivertedErrors diverted = divertStandardError();
+    std::vector<std::thread> readers;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!outcomes[k].opened) continue;
+        readers.emplace_back(readOneCamera, std::cref(cameras[k]), k, showPreview,
+                             std::ref(outcomes[k]), std::ref(reads[k]), std::cref(says[k]),
+                             std::ref(shared));
+        const int started = static_cast<int>(readers.size());
+        waitForReaders(shared, showPreview, diverted, decoder,
+                       [&] { return shared.started >= started; });
+    }
+    waitForReaders(shared, showPreview, diverted, decoder,
+                   [&] { return shared.finished >= opened; });
+    for (std::thread& reader : readers) reader.join();
+    endDiversion(diverted, decoder);
+    if (showPreview) outlive(outcomes[first], says[first], [] { cv::destroyAllWindows(); });
+    return showPreview;
+}
+
+CameraMode modeTaken(const TakenFormat& taken) {
+    return {taken.size, taken.fourcc, taken.fps, true};
+}
+
+// Reads `cameras` together again, each opened anew through `reopen` in the order given, saying
+// nothing; within `limit`. Whether each delivered its 60 frames; none when the read did not
+// end in time.
+std::optional<bool> deliverTogether(std::vector<TogetherCamera> cameras, const CameraOpener& reopen,
+                                    std::chrono::milliseconds limit) {
+    auto delivered = std::make_shared<bool>(false);
+    const bool finished = finishWithin(limit, [cameras, reopen, delivered]() mutable {
+        for (TogetherCamera& camera : cameras) {
+            camera.capture = reopen(camera.deviceIndex, cameraApi());
+        }
+        const std::vector<Say> quiet(cameras.size(), [](const Finding&) {});
+        std::vector<TrialOutcome> outcomes(cameras.size());
+        std::vector<CameraRead> reads(cameras.size());
+        DecoderTally decoder;
+        readTogether(cameras, Preview::Declined, quiet, outcomes, reads, decoder);
+        *delivered = std::all_of(outcomes.begin(), outcomes.end(),
+                                 [](const TrialOutcome& outcome) { return outcome.compatible; });
+    });
+    if (!finished) return std::nullopt;
+    return *delivered;
+}
+
+// For camera `refusedAt`, refused bandwidth beside cameras that streamed: reads them together
+// again, it in modes it asks less for, until all deliver; tells the first mode that did, with
+// the lines that read each camera so, or that none did.
+void proveWayOut(const std::vector<TogetherCamera>& cameras, std::vector<TrialOutcome>& outcomes,
+                 std::size_t refusedAt, const std::vector<Say>& says, const CameraOpener& reopen) {
+    TrialOutcome& refused = outcomes[refusedAt];
+    const auto refusal =
+        std::find_if(refused.findings.begin(), refused.findings.end(),
+                     [](const Finding& finding) { return finding.id == "open.usb-bandwidth"; });
+    if (refusal == refused.findings.end()) return;
+    const Facts controllers = refusal->facts.value("controllers", Facts::array());
+    std::vector<std::size_t> streamed;
+    std::vector<int> others;
+    for (std::size_t k = 0; k < cameras.size(); ++k) {
+        if (k == refusedAt || outcomes[k].framesRead == 0) continue;
+        streamed.push_back(k);
+        others.push_back(cameras[k].deviceIndex);
+    }
+    if (streamed.empty()) return;
+    const int device = cameras[refusedAt].deviceIndex;
+    const CameraMode refusedMode =
+        cameras[refusedAt].mode ? *cameras[refusedAt].mode : modeTaken(refused.taken);
+    // A camera that does not say what it was set to gives nothing to ask less than.
+    if (refusedMode.size.area() <= 0) return;
+    const std::vector<CameraMode> lighter = lighterModes(refusedMode, refused.offers);
+    if (!lighter.empty()) {
+        Finding waiting =
+            waitingFor("bandwidth-way-out", device, attemptLimit.count() / 1000.0 * lighter.size(),
+                       static_cast<int>(lighter.size()));
+        waiting.facts["others"] = others;
+        tell(refused, says[refusedAt], waiting);
+    }
+    // The cameras in the order given, as the trial read them; the refused one in each mode.
+    std::vector<TogetherCamera> again;
+    std::vector<std::size_t> positions;
+    for (std::size_t k = 0; k < cameras.size(); ++k) {
+        if (k != refusedAt && outcomes[k].framesRead == 0) continue;
+        TogetherCamera camera;
+        camera.deviceIndex = cameras[k].deviceIndex;
+        camera.mode = cameras[k].mode;
+        again.push_back(camera);
+        positions.push_back(k);
+    }
+    const std::size_t refusedAgain = static_cast<std::size_t>(
+        std::find(positions.begin(), positions.end(), refusedAt) - positions.begin());
+    std::vector<CameraMode> tried;
+    std::optional<CameraMode> proven;
+    bool late = false;
+    for (const CameraMode& mode : lighter) {
+        again[refusedAgain].mode = mode;
+        const std::optional<bool> delivered = deliverTogether(again, reopen, attemptLimit);
+        if (!delivered) {
+            late = true;
+            break;
+        }
+        if (*delivered) {
+            proven = mode;
+            break;
+        }
+        tried.push_back(mode);
+    }
+    Finding judged = judgeWayOut(device, refusedMode, tried, proven, others, controllers);
+    if (late) judged.facts["late"] = true;
+    tell(refused, says[refusedAt], judged);
+    if (!proven) return;
+    for (std::size_t position = 0; position < again.size(); ++position) {
+        const std::size_t k = positions[position];
+        const TogetherCamera& camera = cameras[k];
+        if (!camera.ask.modeCode) continue;
+        const CameraMode mode =
+            again[position].mode ? *again[position].mode : modeTaken(outcomes[k].taken);
+        for (Finding& code : camera.ask.modeCode(mode, outcomes[k].backend)) {
+            tell(outcomes[k], says[k], std::move(code));
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
@@ -205,12 +362,12 @@ std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
         camera.mode = modes[k];
         camera.ask = cameraQuestions(devices[k]);
         camera.capture = std::make_shared<cv::VideoCapture>();
-        Shared unused;
-        outlive(openings[k], sayFor(err, unused, devices[k]),
+        std::mutex saying;
+        outlive(openings[k], sayFor(err, saying, devices[k]),
                 [&] { camera.capture->open(devices[k], cameraApi()); });
         cameras.push_back(std::move(camera));
     }
-    std::vector<TrialOutcome> outcomes = runTogetherTrialOn(cameras, preview, out, err);
+    std::vector<TrialOutcome> outcomes = runTogetherTrialOn(cameras, preview, out, err, openCamera);
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
         outcomes[k].findings.insert(outcomes[k].findings.begin(), openings[k].findings.begin(),
                                     openings[k].findings.end());
@@ -219,58 +376,20 @@ std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
 }
 
 std::vector<TrialOutcome> runTogetherTrialOn(const std::vector<TogetherCamera>& cameras,
-                                             Preview preview, std::ostream& out,
-                                             std::ostream& err) {
+                                             Preview preview, std::ostream& out, std::ostream& err,
+                                             const CameraOpener& reopen) {
     const std::size_t count = cameras.size();
-    Shared shared;
-    shared.latest.resize(count);
+    std::mutex saying;
+    std::vector<Say> says;
+    for (const TogetherCamera& camera : cameras) {
+        says.push_back(sayFor(err, saying, camera.deviceIndex));
+    }
     std::vector<TrialOutcome> outcomes(count);
     std::vector<CameraRead> reads(count);
-    std::vector<Say> says;
-    for (const TogetherCamera& camera : cameras)
-        says.push_back(sayFor(err, shared, camera.deviceIndex));
-
-    // 1. Which cameras opened, and the modes asked before any stream starts.
-    int opened = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        TrialOutcome& outcome = outcomes[k];
-        outcome.device = cameras[k].deviceIndex;
-        outcome.backend = backendNameOf(cameraApi());
-        outlive(outcome, says[k], [&] { outcome.opened = cameras[k].capture->isOpened(); });
-        if (!outcome.opened) {
-            if (cameras[k].ask.whyNotOpened) tellWhy(outcome, says[k], cameras[k].ask.whyNotOpened);
-            continue;
-        }
-        ++opened;
-        if (cameras[k].mode) {
-            outlive(outcome, says[k], [&] { askForMode(*cameras[k].capture, *cameras[k].mode); });
-        }
-    }
-
-    // 2. The readers, started in the order given, each once the one before had its first read.
-    std::size_t first = 0;
-    while (first < count && !outcomes[first].opened) ++first;
-    const bool showPreview = preview == Preview::Window && first < count &&
-                             createPreviewWindow(outcomes[first], says[first]);
-    DivertedErrors diverted = divertStandardError();
     DecoderTally decoder;
-    std::vector<std::thread> readers;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!outcomes[k].opened) continue;
-        readers.emplace_back(readOneCamera, std::cref(cameras[k]), k, showPreview,
-                             std::ref(outcomes[k]), std::ref(reads[k]), std::cref(says[k]),
-                             std::ref(shared));
-        const int started = static_cast<int>(readers.size());
-        waitForReaders(shared, showPreview, diverted, decoder,
-                       [&] { return shared.started >= started; });
-    }
-    waitForReaders(shared, showPreview, diverted, decoder,
-                   [&] { return shared.finished >= opened; });
-    for (std::thread& reader : readers) reader.join();
-    endDiversion(diverted, decoder);
-    if (showPreview) outlive(outcomes[first], says[first], [] { cv::destroyAllWindows(); });
+    const bool showPreview = readTogether(cameras, preview, says, outcomes, reads, decoder);
 
-    // 3. Each camera's block and what was read from it, in the order given.
+    // Each camera's block and what was read from it, in the order given.
     for (std::size_t k = 0; k < count; ++k) {
         TrialOutcome& outcome = outcomes[k];
         writeBlock(out, cameras[k], outcome, preview, showPreview);
@@ -289,5 +408,10 @@ std::vector<TrialOutcome> runTogetherTrialOn(const std::vector<TogetherCamera>& 
         if (read.released) tellOffers(outcome, says[k], cameras[k].ask);
     }
     tellDecoderComplaints(outcomes, says, decoder, err);
+    if (reopen) {
+        for (std::size_t k = 0; k < count; ++k) {
+            proveWayOut(cameras, outcomes, k, says, reopen);
+        }
+    }
     return outcomes;
 }

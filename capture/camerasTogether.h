@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/captureTrial.h"
+#include "capture/modeRead.h"
 
 namespace cv {
 class VideoCapture;
@@ -35,6 +36,10 @@ std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
 // cameras side by side. A camera that fails is released and asked why at once, while the
 // others still stream. Then, in the order given, each camera's block goes to `out` (its line of
 // the list and the trial's lines, without the invitation to press Enter) and what was read to
-// `err`, where every line names its camera.
+// `err`, where every line names its camera. When a USB camera's stream was refused for want of
+// bandwidth beside cameras that streamed, the cameras are read together again, opened anew
+// through `reopen` (none: not tried), that camera in modes it asks less for, and what that
+// proved is told with the lines that read them so.
 std::vector<TrialOutcome> runTogetherTrialOn(const std::vector<TogetherCamera>& cameras,
-                                             Preview preview, std::ostream& out, std::ostream& err);
+                                             Preview preview, std::ostream& out, std::ostream& err,
+                                             const CameraOpener& reopen = {});

@@ -70,6 +70,8 @@ void addUnlessThere(std::vector<CameraMode>& modes, const CameraMode& mode) {
     modes.push_back(mode);
 }
 
+}  // namespace
+
 Facts modeFacts(const CameraMode& mode) {
     Facts facts = Facts::object();
     facts["size"] = sizeFacts(mode.size);
@@ -78,8 +80,6 @@ Facts modeFacts(const CameraMode& mode) {
     facts["setFourcc"] = mode.setFourcc;
     return facts;
 }
-
-}  // namespace
 
 std::vector<CameraMode> chooseBetterModes(const std::vector<FormatOffer>& offers,
                                           const TakenFormat& taken) {

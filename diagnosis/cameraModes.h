@@ -17,6 +17,9 @@ struct CameraMode {
     bool setFourcc = false;  // whether CAP_PROP_FOURCC is asked for too
 };
 
+// A mode as findings hold it: its size, format, rate and whether the format is asked for.
+Facts modeFacts(const CameraMode& mode);
+
 // What a short read of the camera gave.
 struct ModeRead {
     bool finished = true;  // false when the read did not end within its deadline

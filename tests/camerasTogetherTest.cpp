@@ -144,4 +144,95 @@ TEST(CamerasTogether, ACameraThatDoesNotOpenIsToldAndTheOthersAreRead) {
     EXPECT_THAT(err.str(), HasSubstr("webcam-check: camera 0: /dev/video0 is gone"));
 }
 
+// A camera refused bandwidth: the trial's capture gives no frame, and its question says why.
+TogetherCamera refusedCamera(int device, std::shared_ptr<ScriptedCamera> capture) {
+    TogetherCamera refused =
+        cameraOf(device, std::move(capture), CameraMode{{640, 480}, "YUYV", 30, true});
+    refused.ask.whyNoFrame = [device](const Tell& tell) {
+        Finding why{"open.usb-bandwidth"};
+        why.facts["node"] = "/dev/video" + std::to_string(device);
+        why.facts["usbDevice"] = "2-1";
+        why.facts["bus"] = 2;
+        why.facts["streaming"] = Facts::array();
+        why.facts["reservedBytes"] = 3072;
+        why.facts["periodicBytes"] = 6000;
+        why.facts["controllers"] = Facts::parse(R"([{"bus": 2, "controller": "dummy_hcd.1"}])");
+        tell(why);
+    };
+    refused.ask.offers = [](cv::Size) {
+        return std::vector<FormatOffer>{
+            {"YUYV", "", {320, 240}, {640, 480}, 30, 30, {{{320, 240}, 30}, {{640, 480}, 30}}},
+            {"MJPG", "", {640, 480}, {640, 480}, 30, 30, {{{640, 480}, 30}}}};
+    };
+    return refused;
+}
+
+// Each camera's lines that read it, by the camera and its format, as they were asked for.
+std::vector<std::string> codeAsked;
+std::function<Findings(const CameraMode&, const std::string&)> codeOf(int device) {
+    return [device](const CameraMode& mode, const std::string&) {
+        codeAsked.push_back(std::to_string(device) + ":" + mode.fourcc);
+        return Findings{};
+    };
+}
+
+TEST(CamerasTogether, ARefusedCameraIsReadAgainBesideTheOthersUntilAModeStreams) {
+    const struct {
+        const char* name;
+        const char* streamsIn;  // the format the refused camera streams in beside the other
+        const char* id;
+        std::vector<std::string> code;
+        int reopened;  // captures opened anew for the cameras read together again
+    } cases[] = {
+        // The first lines are the trial's, for camera 0's mode taken.
+        {"MJPG streams", "MJPG", "together.way-out", {"0:YUYV", "0:YUYV", "2:MJPG"}, 2},
+        {"nothing streams", "none", "together.no-way-out", {"0:YUYV"}, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        codeAsked.clear();
+        TogetherCamera streaming =
+            cameraOf(0, std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }),
+                     CameraMode{{64, 48}, "YUYV", 0, true});
+        streaming.ask.modeCode = codeOf(0);
+        TogetherCamera refused =
+            refusedCamera(2, std::make_shared<ScriptedCamera>([](int) { return Read::GrabFails; }));
+        refused.ask.modeCode = codeOf(2);
+        std::vector<std::pair<int, std::shared_ptr<ScriptedCamera>>> reopened;
+        const std::string streamsIn = c.streamsIn;
+        const CameraOpener reopen = [&](int device, int) {
+            // Camera 2 streams only in the format named, as the FOURCC set says.
+            auto self = std::make_shared<std::weak_ptr<ScriptedCamera>>();
+            auto camera = std::make_shared<ScriptedCamera>([device, streamsIn, self](int) {
+                if (device == 0) return Read::Frame;
+                const int fourcc = static_cast<int>(self->lock()->setting(cv::CAP_PROP_FOURCC));
+                const std::string set{char(fourcc & 0xff), char((fourcc >> 8) & 0xff),
+                                      char((fourcc >> 16) & 0xff), char((fourcc >> 24) & 0xff)};
+                return set == streamsIn ? Read::Frame : Read::GrabFails;
+            });
+            *self = camera;
+            reopened.emplace_back(device, camera);
+            return std::shared_ptr<cv::VideoCapture>(camera);
+        };
+        std::ostringstream out;
+        std::ostringstream err;
+        const std::vector<TrialOutcome> outcomes =
+            runTogetherTrialOn({streaming, refused}, Preview::Declined, out, err, reopen);
+
+        EXPECT_FALSE(outcomes[1].compatible) << "the verdict is the trial's";
+        EXPECT_THAT(err.str(), HasSubstr("webcam-check: camera 2: reading camera 2 again beside "
+                                         "camera 0, in 3 modes"));
+        ASSERT_FALSE(outcomes[1].findings.empty());
+        EXPECT_EQ(outcomes[1].findings.back().id, c.id);
+        EXPECT_EQ(codeAsked, c.code);
+        ASSERT_EQ(static_cast<int>(reopened.size()), c.reopened);
+        for (const auto& [device, camera] : reopened) {
+            EXPECT_TRUE(camera->released) << "camera " << device;
+            if (device == 0) {
+                EXPECT_EQ(camera->setting(cv::CAP_PROP_FRAME_WIDTH), 64) << "in its own mode";
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -24,13 +24,6 @@ std::string inOpenCv(const Facts& f) {
                : " in the OpenCV built into this tool";
 }
 
-std::string modeText(const Facts& mode) {
-    std::string words = sizeText(mode.at("size"));
-    if (!text(mode, "fourcc").empty()) words += " in " + text(mode, "fourcc");
-    if (number(mode, "fps") > 0) words += " at " + rateText(number(mode, "fps"));
-    return words;
-}
-
 // A four-character code inside quotes of `quote`, with that quote and backslashes escaped.
 std::string quoted(const std::string& code, char quote) {
     std::string inside;
@@ -101,6 +94,19 @@ std::string waiting(const Facts& f) {
         }
         return "reading " + camera + " in " + count + ", to see what OpenCV delivers in each (" +
                each + ")";
+    }
+    if (step == "bandwidth-way-out") {
+        const long long modes = whole(f, "modes");
+        std::string others;
+        for (const Facts& other : f.at("others")) {
+            others += (others.empty() ? "" : " and ") + std::to_string(other.get<long long>());
+        }
+        return "reading " + camera + " again beside camera" +
+               (f.at("others").size() == 1 ? " " : "s ") + others + ", in " +
+               std::to_string(modes) + (modes == 1 ? " mode" : " modes") +
+               " it offers that ask less of the USB bandwidth, until one streams beside them (up "
+               "to " +
+               limit + " in all)";
     }
     if (step == "libcamera") {
         return "trying " + camera + " through libcamera, the way such cameras are read (up to " +

@@ -48,4 +48,12 @@ inline std::string rateNumber(double fps) {
 
 inline std::string rateText(double fps) { return rateNumber(fps) + " fps"; }
 
+// A mode: "1280x720 in MJPG at 30 fps", without the format or the rate where none is given.
+inline std::string modeText(const Facts& mode) {
+    std::string words = sizeText(mode.at("size"));
+    if (!text(mode, "fourcc").empty()) words += " in " + text(mode, "fourcc");
+    if (number(mode, "fps") > 0) words += " at " + rateText(number(mode, "fps"));
+    return words;
+}
+
 }  // namespace sentenceWords

@@ -12,6 +12,7 @@
 #include "diagnosis/words/noCameraSentences.h"
 #include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/sentenceWords.h"
+#include "diagnosis/words/usbSentences.h"
 
 using namespace sentenceWords;
 
@@ -102,77 +103,6 @@ std::string mediaController(const Facts& f) {
             "match";
     }
     return sentence + "; libcamera drives such cameras";
-}
-
-// "bus 2 on dummy_hcd.1" or "bus 2".
-std::string busText(long long bus, const Facts& controllers) {
-    for (const Facts& controller : controllers) {
-        if (whole(controller, "bus") != bus || text(controller, "controller").empty()) continue;
-        return "bus " + std::to_string(bus) + " on " + text(controller, "controller");
-    }
-    return "bus " + std::to_string(bus);
-}
-
-// The controllers, each with its buses: "dummy_hcd.0 (bus 1), 0000:00:14.0 (buses 3 and 4)".
-std::string controllersText(const Facts& controllers) {
-    std::vector<std::pair<std::string, std::vector<long long>>> grouped;
-    for (const Facts& controller : controllers) {
-        const std::string name = text(controller, "controller");
-        auto found = std::find_if(grouped.begin(), grouped.end(),
-                                  [&](const auto& group) { return group.first == name; });
-        if (found == grouped.end()) found = grouped.insert(grouped.end(), {name, {}});
-        found->second.push_back(whole(controller, "bus"));
-    }
-    std::string listed;
-    for (const auto& [name, buses] : grouped) {
-        std::string busList;
-        for (std::size_t i = 0; i < buses.size(); ++i) {
-            busList += (i == 0                  ? ""
-                        : i + 1 == buses.size() ? " and "
-                                                : ", ") +
-                       std::to_string(buses[i]);
-        }
-        listed += (listed.empty() ? "" : ", ") +
-                  (name.empty() ? std::string("a controller") : name) +
-                  (buses.size() == 1 ? " (bus " : " (buses ") + busList + ")";
-    }
-    return listed;
-}
-
-std::string usbBandwidth(const Facts& f) {
-    const Facts& controllers = f.at("controllers");
-    std::string sentence = text(f, "node") +
-                           " opened, but its stream could not start: the USB host controller had "
-                           "no bandwidth left for it (VIDIOC_STREAMON: No space left on device)";
-    const Facts& streaming = f.at("streaming");
-    if (streaming.empty()) {
-        sentence += "; no USB camera streams now, so other USB devices on its controller hold it";
-    } else {
-        sentence += "; streaming now: ";
-        for (std::size_t i = 0; i < streaming.size(); ++i) {
-            const Facts& camera = streaming[i];
-            std::string by = camera.value("heldHere", false) ? ", read by this tool" : "";
-            for (const Facts& holder : camera.at("holders")) {
-                by += (by.empty() ? ", read by " : ", ") + text(holder, "name") + " (process " +
-                      decimal(holder, "pid") + ")";
-            }
-            const std::string node = text(camera, "node");
-            sentence += std::string(i == 0 ? "" : "; ") + (node.empty() ? "a camera" : node) +
-                        " (" + text(camera, "name") + ", " +
-                        busText(whole(camera, "bus"), controllers) + by + ") reserves " +
-                        decimal(camera, "bytesPerMicroframe") +
-                        " bytes per microframe (its alternate setting " +
-                        decimal(camera, "alternateSetting") + ")";
-        }
-        sentence += ", " + decimal(f, "reservedBytes") + " bytes in all";
-    }
-    sentence += ", of the " + decimal(f, "periodicBytes") +
-                " a high-speed controller gives all periodic transfers in a 125 µs microframe; "
-                "this camera hangs on " +
-                busText(whole(f, "bus"), controllers);
-    if (!controllers.empty())
-        sentence += "; this machine's USB controllers: " + controllersText(controllers);
-    return sentence;
 }
 
 const char* probeStepText(const std::string& step) {
@@ -514,7 +444,9 @@ const std::map<std::string, Sentence>& sentences() {
         {"open.failed",
          [](const Facts& f) { return text(f, "node") + " cannot be opened: " + text(f, "error"); }},
         {"open.media-controller", mediaController},
-        {"open.usb-bandwidth", usbBandwidth},
+        {"open.usb-bandwidth", usbSentences::bandwidthRefused},
+        {"together.way-out", usbSentences::wayOut},
+        {"together.no-way-out", usbSentences::noWayOut},
         {"open.virtual-camera-unfed", unfedCamera},
         {"open.directshow-gone",
          [](const Facts& f) {

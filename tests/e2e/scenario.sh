@@ -60,6 +60,12 @@ case $name in
         options=(--pre "v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 &
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     together-vivid) options=(--vivid 'n_devs=2 node_types=0x1,0x1') ;;   # two webcams
+    # Two USB webcams on one controller's bandwidth (6000 bytes a microframe, a real high-speed
+    # controller's): one that asks what its mode needs, and one that asks its whole endpoint.
+    usb-bandwidth-needed | usb-bandwidth-max)
+        webcam="alts:128,512,1024,2048,3072 payload:${name#usb-bandwidth-}"
+        options=(--no-vivid --usb-budget 6000 --uvc "$webcam" --uvc "$webcam") ;;
+    together-unplugged) options=(--no-vivid --uvc '' --uvc '' --uvc-unplug 2:f30) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;
