@@ -116,7 +116,11 @@ std::optional<Finding> describeProbeFailure(int deviceIndex, const ProbeFailure&
         gone.facts["camera"] = deviceIndex;
         return gone;
     }
-    if (SUCCEEDED(failure.result)) return std::nullopt;
+    if (SUCCEEDED(failure.result)) {
+        Finding started{"open.directshow-started"};
+        started.facts["camera"] = deviceIndex;
+        return started;
+    }
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(failure.result));
     Finding failed{"open.directshow-failed"};
@@ -126,9 +130,11 @@ std::optional<Finding> describeProbeFailure(int deviceIndex, const ProbeFailure&
     failed.facts["systemText"] = systemText;
     if (failure.result == E_ACCESSDENIED) {
         failed.facts["remedy"] = "privacy-setting";
+    } else if (failure.step == ProbeStep::Run && failure.result == noSystemResources) {
+        // What Windows answers when a USB camera's stream finds no bandwidth or power left.
+        failed.facts["remedy"] = "usb-bandwidth";
     } else if (failure.step == ProbeStep::Run &&
-               (failure.result == genFailure || failure.result == noSystemResources ||
-                failure.result == busy)) {
+               (failure.result == genFailure || failure.result == busy)) {
         failed.facts["remedy"] = "close-other-application";
     }
     return failed;

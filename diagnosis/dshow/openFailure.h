@@ -29,7 +29,7 @@ ProbeFailure tryCamera(IMoniker* device, const CreateObject& create);
 
 // The failure as a finding: the step, the code and `systemText` (the system's words for it),
 // and the remedy where the code is a known one ("open.directshow-failed"), or a camera that is
-// gone ("open.directshow-gone"). None when nothing failed.
+// gone ("open.directshow-gone"); "open.directshow-started" when every step succeeded.
 std::optional<Finding> describeProbeFailure(int deviceIndex, const ProbeFailure& failure,
                                             const std::string& systemText);
 

@@ -132,7 +132,23 @@ std::string directShowFailed(const Facts& f) {
                "; the camera is in use by another application: close it (a video call, another "
                "camera app) and try again";
     }
+    if (remedy == "usb-bandwidth") {
+        return sentence +
+               "; Windows had nothing left to start its stream with: the USB controller's "
+               "bandwidth, taken by cameras that stream on the same controller (the tool's own "
+               "or another program's), or the power of a hub without a supply of its own; plug "
+               "it into a port on another USB controller, or a powered hub, or stream one camera "
+               "at a time";
+    }
     return sentence;
+}
+
+std::string directShowStarted(const Facts& f) {
+    return "asked on its own, DirectShow started camera " + decimal(f, "camera") +
+           " without an error, so what kept its frames from OpenCV did not show at the start; "
+           "with other cameras streaming meanwhile, the USB controller's bandwidth is the usual "
+           "cause (wine's DirectShow does not tell it either: its V4L2 layer writes \"libv4l2: "
+           "error turning on stream: No space left on device\" and sends no frame)";
 }
 
 std::string virtualCamera(const Facts& f) {
@@ -455,6 +471,7 @@ const std::map<std::string, Sentence>& sentences() {
              return gone(camera);
          }},
         {"open.directshow-failed", directShowFailed},
+        {"open.directshow-started", directShowStarted},
         {"open.directshow-no-answer",
          [](const Facts& f) {
              return "trying camera " + decimal(f, "camera") + " on its own through DirectShow " +

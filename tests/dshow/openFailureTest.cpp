@@ -289,7 +289,12 @@ TEST(ProbeSentence, SaysTheStepTheCodeTheSystemsWordsAndTheRemedy) {
          start + "starting the camera (IMediaControl::Run) failed with 0x8007001F" + inUse},
         {{ProbeStep::Run, noResources},
          "x",
-         start + "starting the camera (IMediaControl::Run) failed with 0x800705AA (x)" + inUse},
+         start + "starting the camera (IMediaControl::Run) failed with 0x800705AA (x); Windows "
+                 "had nothing left to start its stream with: the USB controller's bandwidth, "
+                 "taken by cameras that stream on the same controller (the tool's own or another "
+                 "program's), or the power of a hub without a supply of its own; plug it into a "
+                 "port on another USB controller, or a powered hub, or stream one camera at a "
+                 "time"},
         // The same code at another step is not taken for a camera in use.
         {{ProbeStep::Bind, busy},
          "",
@@ -305,7 +310,13 @@ TEST(ProbeSentence, SaysTheStepTheCodeTheSystemsWordsAndTheRemedy) {
                  "combination of intermediate filters)"},
         {{ProbeStep::Run, notConnected}, "", gone},
         {{ProbeStep::Find, S_OK}, "", gone},
-        {{ProbeStep::Stop, S_OK}, "", ""},
+        {{ProbeStep::Stop, S_OK},
+         "",
+         "asked on its own, DirectShow started camera 1 without an error, so what kept its "
+         "frames from OpenCV did not show at the start; with other cameras streaming meanwhile, "
+         "the USB controller's bandwidth is the usual cause (wine's DirectShow does not tell it "
+         "either: its V4L2 layer writes \"libv4l2: error turning on stream: No space left on "
+         "device\" and sends no frame)"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(sentenceLine(describeProbeFailure(1, row.failure, row.systemText)), row.sentence);

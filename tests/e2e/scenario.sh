@@ -59,11 +59,12 @@ case $name in
     camera-in-use | wine-camera-in-use)   # the tool starts once the other program has a frame
         options=(--pre "v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 &
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
-    together-vivid) options=(--vivid 'n_devs=2 node_types=0x1,0x1') ;;   # two webcams
+    together-vivid | wine-together) options=(--vivid 'n_devs=2 node_types=0x1,0x1') ;;   # two webcams
     # Two USB webcams on one controller's bandwidth (6000 bytes a microframe, a real high-speed
     # controller's): one that asks what its mode needs, and one that asks its whole endpoint.
-    usb-bandwidth-needed | usb-bandwidth-max)
-        webcam="alts:128,512,1024,2048,3072 payload:${name#usb-bandwidth-}"
+    usb-bandwidth-needed | usb-bandwidth-max | wine-usb-bandwidth)
+        webcam="alts:128,512,1024,2048,3072 payload:needed"
+        [ "$name" = usb-bandwidth-max ] && webcam="alts:128,512,1024,2048,3072 payload:max"
         options=(--no-vivid --usb-budget 6000 --uvc "$webcam" --uvc "$webcam") ;;
     together-unplugged) options=(--no-vivid --uvc '' --uvc '' --uvc-unplug 2:f30) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
