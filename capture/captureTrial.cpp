@@ -127,7 +127,9 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     writeVerdict(out, outcome.compatible);
 
     // The camera is asked again only once OpenCV has let go of it.
-    const bool failureExplained = released && tellWhyItFailed(outcome, say, ask);
+    // A stream refused USB bandwidth is a failure another mode may cure: those are still tried.
+    const bool failureExplained = released && tellWhyItFailed(outcome, say, ask) &&
+                                  outcome.findings.back().id != "open.usb-bandwidth";
     if (frameCount > 0) {
         // A camera its driver still holds is not asked again.
         CameraQuestions afterwards;

@@ -271,6 +271,33 @@ TEST(TrialWhy, AStopExplainedLeavesNothingToReadAgain) {
     }
 }
 
+// A stream refused USB bandwidth is told, and the modes that may ask less are still read.
+TEST(TrialWhy, AStreamRefusedBandwidthLeavesModesToRead) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const char* id : {"open.usb-bandwidth", "open.in-use"}) {
+        SCOPED_TRACE(id);
+        auto camera = std::make_shared<ScriptedCamera>(failingAt(1, Read::GrabFails));
+        std::ostringstream out;
+        std::ostringstream err;
+        std::optional<bool> toldExplained;
+        CameraQuestions ask;
+        ask.whyNoFrame = [&](const Tell& tell) {
+            Finding why{id};
+            why.facts = Facts::parse(R"({"node": "/dev/video2", "holders": [], "usbDevice": "2-1",
+                "bus": 2, "streaming": [], "reservedBytes": 0, "periodicBytes": 6000,
+                "controllers": []})");
+            tell(why);
+        };
+        ask.readAgain = [&](const TrialRead& trial, const Tell&) {
+            toldExplained = trial.failureExplained;
+        };
+        runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
+        ASSERT_TRUE(toldExplained);
+        EXPECT_EQ(*toldExplained, std::string(id) != "open.usb-bandwidth");
+        EXPECT_THAT(err.str(), testing::HasSubstr("/dev/video2"));
+    }
+}
+
 TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (const bool releases : {true, false}) {

@@ -21,10 +21,12 @@ add_vm_scenarios(list json-snapshot dead-camera device-not-listed)
 add_vm_scenarios(no-camera-list-json no-camera-device-json)
 # The verdict before what the tool reads after the trial, in one stream as written.
 add_vm_scenarios(verdict-first)
-# Several cameras read together: vivid's two webcams, a USB webcam unplugged while the other
+# Several cameras read together: vivid's two webcams, side by side in the preview, a USB webcam unplugged while the other
 # streams, and two USB webcams on one controller's bandwidth: the refused one told, and MJPG
-# proven where the camera asks less for it, another controller where it does not.
-add_vm_scenarios(together-vivid together-unplugged usb-bandwidth-needed usb-bandwidth-max)
+# proven where the camera asks less for it, another controller where it does not; and one
+# webcam refused beside another program's stream.
+add_vm_scenarios(together-vivid together-preview together-unplugged usb-bandwidth-needed
+                 usb-bandwidth-max usb-bandwidth-other-program)
 # Where the time went: a camera that loses half its frames.
 add_vm_scenarios(dropped-frames)
 # What a program gets that names no back end: GStreamer, or without its camera element V4L2.

@@ -60,12 +60,20 @@ case $name in
         options=(--pre "v4l2-ctl -d /dev/video0 --stream-mmap >/dev/null 2>&1 &
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     together-vivid | wine-together) options=(--vivid 'n_devs=2 node_types=0x1,0x1') ;;   # two webcams
+    together-preview)   # the second webcam plain red (vivid's test pattern 7) beside the first's bars
+        options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
+                 --screenshot-window Preview) ;;
     # Two USB webcams on one controller's bandwidth (6000 bytes a microframe, a real high-speed
     # controller's): one that asks what its mode needs, and one that asks its whole endpoint.
     usb-bandwidth-needed | usb-bandwidth-max | wine-usb-bandwidth)
         webcam="alts:128,512,1024,2048,3072 payload:needed"
         [ "$name" = usb-bandwidth-max ] && webcam="alts:128,512,1024,2048,3072 payload:max"
         options=(--no-vivid --usb-budget 6000 --uvc "$webcam" --uvc "$webcam") ;;
+    usb-bandwidth-other-program)   # the first webcam streamed by another program, from its first frame
+        webcam="alts:128,512,1024,2048,3072 payload:needed"
+        options=(--no-vivid --usb-budget 6000 --uvc "$webcam" --uvc "$webcam" --pre "v4l2-ctl -d \
+/dev/video0 -v width=640,height=480,pixelformat=YUYV --stream-mmap >/dev/null 2>&1 &
+            /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     together-unplugged) options=(--no-vivid --uvc '' --uvc '' --uvc-unplug 2:f30) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
@@ -230,6 +238,17 @@ case $name in
         echo "--- red areas in the preview: $red, other saturated areas: $others"
         [ "$red" -ge 1 ] && [ "$others" = 0 ] ||
             { echo "FAIL: the preview does not show the second camera's plain red"; exit 1; }
+        ;;
+    together-preview)
+        # Both cameras side by side in one window: the first's colour bars, the second's red.
+        isRed='r > 200 && g < 60 && b < 60'
+        red=$(colourAreas "$isRed")
+        bars=$(colourAreas "$saturated && !($isRed)")
+        width=$(identify -format %w "$out/screenshot-window.png")
+        echo "--- the preview: $width pixels wide, red areas: $red, other saturated areas: $bars"
+        [ "$red" -ge 1 ] && [ "$bars" -ge 3 ] ||
+            { echo "FAIL: the preview does not show both cameras"; exit 1; }
+        [ "$width" = 1280 ] || { echo "FAIL: the preview is not two 640-pixel frames wide"; exit 1; }
         ;;
     json-snapshot)
         # The last frame the camera gave, as vivid draws it: 640x480 colour bars.
