@@ -9,29 +9,15 @@
 
 #include "devices/v4l2Devices.h"
 #include "diagnosis/v4l2/openFailure.h"
+#include "diagnosis/v4l2/usbDescriptors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned char configurationDescriptor = 2;
-constexpr unsigned char interfaceDescriptor = 4;
-constexpr unsigned char endpointDescriptor = 5;
-constexpr unsigned char videoClass = 0x0e;
-constexpr unsigned char videoStreaming = 0x02;
-// Nothing a camera's descriptors hold is longer.
-constexpr std::streamsize longestDescriptors = 65536;
 // What a high-speed controller lets periodic transfers take of a microframe: 80 % of 7500
 // bytes (USB 2.0, 5.6.4).
 constexpr int highSpeedPeriodicBytes = 6000;
-
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text(longestDescriptors, '\0');
-    in.read(text.data(), longestDescriptors);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
 
 long number(const std::optional<std::string>& text, int base = 10) {
     return text ? std::strtol(text->c_str(), nullptr, base) : -1;
@@ -107,16 +93,16 @@ std::optional<int> alternateSettingBytes(const std::string& descriptors, int int
     bool inSetting = false;
     int configurations = 0;
     // No device's descriptors are longer, and within them the sum stays well inside an int.
-    const std::size_t end = std::min<std::size_t>(descriptors.size(), longestDescriptors);
+    const std::size_t end = std::min<std::size_t>(descriptors.size(), usbDescriptors::longest);
     for (std::size_t at = 0; at + 2 <= end;) {
         const std::size_t length = byte(at);
         if (length < 2 || at + length > end) break;
         const unsigned char type = byte(at + 1);
-        if (type == configurationDescriptor && ++configurations > 1) break;
-        if (type == interfaceDescriptor && length >= 9) {
+        if (type == usbDescriptors::configuration && ++configurations > 1) break;
+        if (type == usbDescriptors::interface && length >= 9) {
             inSetting = byte(at + 2) == interfaceNumber && byte(at + 3) == alternate;
             if (inSetting) bytes = 0;
-        } else if (type == endpointDescriptor && length >= 7 && inSetting) {
+        } else if (type == usbDescriptors::endpoint && length >= 7 && inSetting) {
             const bool isochronous = (byte(at + 3) & 0x03) == 1;
             const int packetField = byte(at + 4) | (byte(at + 5) << 8);
             if (isochronous) *bytes += (packetField & 0x7ff) * (((packetField >> 11) & 0x3) + 1);
@@ -147,14 +133,15 @@ Facts usbStreamingNow(const fs::path& root) {
         const std::size_t colon = name.find(':');
         if (colon == std::string::npos) continue;
         const bool streamingInterface =
-            number(readAttribute(entry / "bInterfaceClass"), 16) == videoClass &&
-            number(readAttribute(entry / "bInterfaceSubClass"), 16) == videoStreaming;
+            number(readAttribute(entry / "bInterfaceClass"), 16) == usbDescriptors::videoClass &&
+            number(readAttribute(entry / "bInterfaceSubClass"), 16) ==
+                usbDescriptors::videoStreaming;
         const long alternate = number(readAttribute(entry / "bAlternateSetting"));
         if (!streamingInterface || alternate <= 0) continue;
         const fs::path device = usbDevices / name.substr(0, colon);
         const long interfaceNumber = number(readAttribute(entry / "bInterfaceNumber"), 16);
         const std::optional<int> bytes =
-            alternateSettingBytes(fileText(device / "descriptors"),
+            alternateSettingBytes(usbDescriptors::readDescriptors(device).value_or(""),
                                   static_cast<int>(interfaceNumber), static_cast<int>(alternate));
         Facts camera = Facts::object();
         camera["node"] = videoNodeOf(device);

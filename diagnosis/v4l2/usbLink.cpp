@@ -7,19 +7,14 @@
 #include <iterator>
 
 #include "devices/v4l2Devices.h"
+#include "diagnosis/v4l2/usbDescriptors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned char interfaceDescriptor = 4;
-constexpr unsigned char endpointDescriptor = 5;
-constexpr unsigned char videoClass = 0x0e;
-constexpr unsigned char videoStreaming = 0x02;
 // A UVC payload header takes up to 12 bytes of each transfer.
 constexpr int payloadHeader = 12;
-// Nothing a camera's descriptors hold is longer.
-constexpr std::streamsize longestDescriptors = 65536;
 
 }  // namespace
 
@@ -32,9 +27,10 @@ std::optional<UsbLink> parseStreamingLink(const std::string& descriptors, int sp
         const std::size_t length = byte(at);
         if (length < 2 || at + length > descriptors.size()) break;
         const unsigned char type = byte(at + 1);
-        if (type == interfaceDescriptor && length >= 9) {
-            streaming = byte(at + 5) == videoClass && byte(at + 6) == videoStreaming;
-        } else if (type == endpointDescriptor && length >= 7 && streaming) {
+        if (type == usbDescriptors::interface && length >= 9) {
+            streaming = byte(at + 5) == usbDescriptors::videoClass &&
+                        byte(at + 6) == usbDescriptors::videoStreaming;
+        } else if (type == usbDescriptors::endpoint && length >= 7 && streaming) {
             const bool in = (byte(at + 2) & 0x80) != 0;
             const bool isochronous = (byte(at + 3) & 0x03) == 1;
             const int packetField = byte(at + 4) | (byte(at + 5) << 8);
@@ -63,12 +59,9 @@ std::optional<UsbLink> usbLinkOf(const fs::path& root, int index) {
     if (error) return std::nullopt;
     const fs::path device = interface.parent_path();
     const std::optional<std::string> speed = readAttribute(device / "speed");
-    std::ifstream file(device / "descriptors", std::ios::binary);
-    if (!speed || !file) return std::nullopt;
-    std::string descriptors(longestDescriptors, '\0');
-    file.read(descriptors.data(), longestDescriptors);
-    descriptors.resize(static_cast<std::size_t>(file.gcount()));
-    return parseStreamingLink(descriptors,
+    const std::optional<std::string> descriptors = usbDescriptors::readDescriptors(device);
+    if (!speed || !descriptors) return std::nullopt;
+    return parseStreamingLink(*descriptors,
                               static_cast<int>(std::strtol(speed->c_str(), nullptr, 10)));
 }
 
