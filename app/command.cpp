@@ -24,7 +24,7 @@ int badUsage(std::ostream& err, const std::string& why) {
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone, const SettingsReader& settings,
-               const TogetherRunner& together) {
+               const TogetherRunner& together, const ListingNotes& notes) {
     switch (arguments.command) {
         case Command::BadUsage:
             return badUsage(err, arguments.error);
@@ -38,7 +38,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             break;
     }
     Findings listing;
-    const DeviceList devices = discoverDevices(discover, err, &listing, whyNone);
+    const DeviceList devices = discoverDevices(discover, err, &listing, whyNone, notes);
     Facts report = deviceReport(devices, listing);
     // With --json every end from here on writes the report, bad usage in its "error".
     const auto ending = [&](int status) {

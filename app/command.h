@@ -36,10 +36,11 @@ enum ExitStatus {
 // Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
 // on one camera without a prompt and without the wait for Enter, or its settings. `discover`
 // lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named,
-// `together` several named at once, and `settings` reads and proves a camera's settings. Bad usage
+// `together` several named at once, `settings` reads and proves a camera's settings, and
+// `notes` tells what else there is to know of the list. Bad usage
 // is said on `err` before any camera is touched. With --json, standard output holds one report once
 // the devices were looked for, whatever came of it. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
-               const TogetherRunner& together = {});
+               const TogetherRunner& together = {}, const ListingNotes& notes = {});

@@ -53,7 +53,8 @@ std::optional<int> selectDevice(std::istream& in, std::ostream& out, int count) 
 }  // namespace
 
 DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ostream& err,
-                           Findings* findings, const WhyNoCamera& whyNone) {
+                           Findings* findings, const WhyNoCamera& whyNone,
+                           const ListingNotes& notes) {
     const auto keep = [&](const Finding& finding) {
         writeFinding(err, finding);
         if (findings != nullptr) findings->push_back(finding);
@@ -70,6 +71,9 @@ DeviceList discoverDevices(const std::function<DeviceList()>& discover, std::ost
     }
     if (whyNone) {
         for (const Finding& finding : whyNone(devices)) keep(finding);
+    }
+    if (notes) {
+        for (const Finding& finding : notes(devices)) keep(finding);
     }
     return devices;
 }
@@ -92,8 +96,9 @@ std::optional<int> parseDeviceNumber(const std::string& line) {
 }
 
 int runDialogue(std::istream& in, std::ostream& out, const std::function<DeviceList()>& discover,
-                const std::function<void(int)>& trial, const WhyNoCamera& whyNone) {
-    const DeviceList devices = discoverDevices(discover, std::cerr, nullptr, whyNone);
+                const std::function<void(int)>& trial, const WhyNoCamera& whyNone,
+                const ListingNotes& notes) {
+    const DeviceList devices = discoverDevices(discover, std::cerr, nullptr, whyNone, notes);
     const int count = static_cast<int>(devices.size());
     if (count == 0) {
         out << "No compatible devices were found. Press Enter to exit." << std::endl;

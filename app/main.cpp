@@ -8,13 +8,14 @@
 #include "app/arguments.h"
 #include "app/command.h"
 #include "app/dialogue.h"
-#include "capture/camerasTogether.h"
 #include "capture/cameraPlatform.h"
+#include "capture/camerasTogether.h"
 #include "capture/captureTrial.h"
 #include "capture/controlProof.h"
 #include "capture/deadline.h"
 #include "devices/DeviceList.h"
 #include "diagnosis/noCamera.h"
+#include "diagnosis/otherNumbering.h"
 
 int main(int argc, char** argv) {
     // OpenCV warns of the failures that the tool explains itself, above its lines; a user
@@ -29,9 +30,9 @@ int main(int argc, char** argv) {
             [](int deviceIndex) {
                 runCaptureTrial(deviceIndex, TrialOptions{}, std::cout, std::cerr);
             },
-            whyNoCamera));
+            whyNoCamera, otherNumberings));
     }
     return leaveProcess(runCommand(arguments, std::cout, std::cerr, listVideoDevices,
                                    runCaptureTrial, whyNoCamera, readCameraSettings,
-                                   runTogetherTrial));
+                                   runTogetherTrial, otherNumberings));
 }

@@ -1,24 +1,27 @@
 // Lists DirectShow's video input devices, in the order OpenCV's DirectShow back end numbers them.
 #include "devices/dshowDevices.h"
 
+#include <optional>
+
 namespace {
 
-// The device's "FriendlyName", or its fallback name when that cannot be read as text.
-std::string deviceName(IMoniker* device, int position) {
+// The text of the device's property `name` ("FriendlyName", "DevicePath"); none when it
+// cannot be read as text.
+std::optional<std::string> deviceProperty(IMoniker* device, const wchar_t* name) {
     IPropertyBag* properties = nullptr;
     if (FAILED(device->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                      reinterpret_cast<void**>(&properties)))) {
-        return fallbackName(position);
+        return std::nullopt;
     }
-    std::string name = fallbackName(position);
+    std::optional<std::string> text;
     VARIANT value;
     VariantInit(&value);
-    if (SUCCEEDED(properties->Read(L"FriendlyName", &value, nullptr))) {
-        if (value.vt == VT_BSTR) name = bstrToString(value.bstrVal);
+    if (SUCCEEDED(properties->Read(name, &value, nullptr))) {
+        if (value.vt == VT_BSTR) text = bstrToString(value.bstrVal);
         VariantClear(&value);
     }
     properties->Release();
-    return name;
+    return text;
 }
 
 }  // namespace
@@ -39,9 +42,26 @@ std::string bstrToString(BSTR text) {
 void collectDeviceNames(IEnumMoniker* devices, DeviceList* names) {
     IMoniker* device = nullptr;
     for (int position = 0; devices->Next(1, &device, nullptr) == S_OK; ++position) {
-        names->push_back(deviceName(device, position));
+        names->push_back(deviceProperty(device, L"FriendlyName").value_or(fallbackName(position)));
         device->Release();
     }
+}
+
+void collectDevicePaths(IEnumMoniker* devices, std::vector<std::string>* paths) {
+    IMoniker* device = nullptr;
+    while (devices->Next(1, &device, nullptr) == S_OK) {
+        paths->push_back(deviceProperty(device, L"DevicePath").value_or(""));
+        device->Release();
+    }
+}
+
+std::vector<std::string> videoInputDevicePaths() {
+    std::vector<std::string> paths;
+    if (IEnumMoniker* devices = videoInputDevices()) {
+        collectDevicePaths(devices, &paths);
+        devices->Release();
+    }
+    return paths;
 }
 
 IEnumMoniker* videoInputDevices() {

@@ -5,12 +5,20 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "devices/DeviceList.h"
 
 // Appends one entry per device that `devices` hands out: its "FriendlyName", or its
 // fallback name when that cannot be read. Stops at the first result other than S_OK.
 void collectDeviceNames(IEnumMoniker* devices, DeviceList* names);
+
+// Appends the "DevicePath" of each device that `devices` hands out, empty where it has none
+// (a virtual camera's filter may not). Stops at the first result other than S_OK.
+void collectDevicePaths(IEnumMoniker* devices, std::vector<std::string>* paths);
+
+// The device paths of the video input category, in the list's order; COM must be initialised.
+std::vector<std::string> videoInputDevicePaths();
 
 // The system device enumerator's walk over the video input category; nullptr when the
 // category is empty or cannot be walked. The caller releases it; COM must be initialised.

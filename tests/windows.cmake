@@ -1,7 +1,7 @@
 # The tests of the Windows build, run under wine in a prefix of their own.
 target_sources(unit-tests PRIVATE captureTrialWindowsTest.cpp dshowDevicesTest.cpp
                                   dshow/cameraControlsTest.cpp dshow/cameraFormatsTest.cpp
-                                  dshow/noCameraTest.cpp
+                                  dshow/mediaFoundationDevicesTest.cpp dshow/noCameraTest.cpp
                                   dshow/openFailureTest.cpp)
 target_link_libraries(unit-tests PRIVATE gmock)  # its matchers, from the same sources
 

@@ -280,4 +280,40 @@ std::string modeCode(const Facts& f) {
            ": " + code;
 }
 
+std::string msmfNone(const Facts& f) {
+    const std::string start = f.value("asked", true)
+                                  ? "Media Foundation lists no camera here"
+                                  : "Media Foundation could not be asked for its cameras here";
+    return start + " (DirectShow lists " + decimal(f, "directShowCameras") +
+           "): a program built with OpenCV's usual Windows builds, which try CAP_MSMF first, "
+           "falls back to DirectShow, so there cv::VideoCapture(k) reads camera k of this list";
+}
+
+std::string msmfOtherNumber(const Facts& f) {
+    const std::string device = decimal(f, "device");
+    const std::string other = decimal(f, "mediaFoundation");
+    return "camera " + device + " (" + text(f, "name") + ") is Media Foundation's camera " + other +
+           ": a program built with OpenCV's usual Windows builds, which try CAP_MSMF " +
+           "first, opens it with cv::VideoCapture(" + other + "), not " + device +
+           "; cv::VideoCapture(" + device + ", cv::CAP_DSHOW) opens it by this list's number";
+}
+
+std::string msmfDirectShowOnly(const Facts& f) {
+    const std::string device = decimal(f, "device");
+    return "camera " + device + " (" + text(f, "name") +
+           ") is not in Media Foundation's list, as DirectShow-only virtual cameras (OBS's, for "
+           "one) are not: cv::VideoCapture(" +
+           device +
+           ") in OpenCV's usual Windows builds, which try CAP_MSMF first, does not reach it; "
+           "open it with cv::VideoCapture(" +
+           device + ", cv::CAP_DSHOW)";
+}
+
+std::string msmfOnly(const Facts& f) {
+    const std::string device = decimal(f, "device");
+    return "Media Foundation lists a camera that DirectShow does not: its camera " + device + " (" +
+           text(f, "name") + "); a program reaches it with cv::VideoCapture(" + device +
+           ", cv::CAP_MSMF)";
+}
+
 }  // namespace programSentences

@@ -7,13 +7,17 @@
 
 namespace programSentences {
 
-std::string waiting(const Facts& f);           // "waiting"
-std::string defaultBackend(const Facts& f);    // "default.backend"
-std::string defaultNotOpened(const Facts& f);  // "default.not-opened"
-std::string passedOver(const Facts& f);        // "default.passed-over"
-std::string modeTried(const Facts& f);         // "modes.tried"
-std::string modeCode(const Facts& f);          // "modes.code"
-std::string libraryOutput(const Facts& f);     // "read.library-output"
-std::string modeAsked(const Facts& f);         // "mode.asked"
+std::string waiting(const Facts& f);             // "waiting"
+std::string defaultBackend(const Facts& f);      // "default.backend"
+std::string defaultNotOpened(const Facts& f);    // "default.not-opened"
+std::string passedOver(const Facts& f);          // "default.passed-over"
+std::string modeTried(const Facts& f);           // "modes.tried"
+std::string modeCode(const Facts& f);            // "modes.code"
+std::string libraryOutput(const Facts& f);       // "read.library-output"
+std::string modeAsked(const Facts& f);           // "mode.asked"
+std::string msmfNone(const Facts& f);            // "msmf.none"
+std::string msmfOtherNumber(const Facts& f);     // "msmf.other-number"
+std::string msmfDirectShowOnly(const Facts& f);  // "msmf.dshow-only"
+std::string msmfOnly(const Facts& f);            // "msmf.mf-only"
 
 }  // namespace programSentences
