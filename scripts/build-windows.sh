@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/install-packages.sh cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
-    googletest nlohmann-json3-dev wine wine64 dpkg-dev xz-utils
+    googletest nlohmann-json3-dev wine wine64 dpkg-dev xz-utils patch
 opencv=$(scripts/windows-opencv.sh)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DOpenCV_DIR="$opencv/lib/cmake/opencv4" -DWARNINGS_AS_ERRORS=ON >&2

@@ -2,8 +2,10 @@
 // and a camera driver may never let go of its device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <opencv2/videoio/registry.hpp>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -76,6 +78,21 @@ TEST(ModeOnWindows, DirectShowIsAskedForTheRateFirstAndTheFormatLast) {
                   {cv::CAP_PROP_FRAME_WIDTH, 1920},
                   {cv::CAP_PROP_FRAME_HEIGHT, 1080},
                   {cv::CAP_PROP_FOURCC, cv::VideoWriter::fourcc('M', 'J', 'P', 'G')}}));
+}
+
+}  // namespace
+
+namespace {
+
+// As in OpenCV's usual Windows builds, a program that names no back end tries Media Foundation
+// first, then DirectShow.
+TEST(BackendsOnWindows, MediaFoundationIsBuiltInAndTriedBeforeDirectShow) {
+    std::vector<cv::VideoCaptureAPIs> backends = cv::videoio_registry::getCameraBackends();
+    const auto msmf = std::find(backends.begin(), backends.end(), cv::CAP_MSMF);
+    const auto dshow = std::find(backends.begin(), backends.end(), cv::CAP_DSHOW);
+    ASSERT_NE(msmf, backends.end());
+    ASSERT_NE(dshow, backends.end());
+    EXPECT_LT(msmf, dshow);
 }
 
 }  // namespace
