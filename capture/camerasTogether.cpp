@@ -27,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int waitAfterFrameMs = 30;
 // How often the thread that waits for the readers empties the diverted standard error.
 constexpr std::chrono::milliseconds drainEvery{20};
 // How long reading the cameras together again may take: their opening and 60 frames each.
@@ -156,9 +155,7 @@ void writeBlock(std::ostream& out, const TogetherCamera& camera, const TrialOutc
         out << "Device could not be opened." << std::endl;
         return;
     }
-    out << "Device succesfully opened!" << std::endl;
-    out << "Attempting to read image data..." << std::endl;
-    out << std::endl;
+    writeOpened(out);
     if (!showPreview && preview != Preview::Declined) {
         out << "No display found: reading the frames without a preview window." << std::endl;
     }

@@ -25,8 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int waitAfterFrameMs = 30;
-
 }  // namespace
 
 CameraQuestions cameraQuestions(int deviceIndex) {
@@ -87,9 +85,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         out << "Device could not be opened." << invitation << std::endl;
         return outcome;
     }
-    out << "Device succesfully opened!" << std::endl;
-    out << "Attempting to read image data..." << std::endl;
-    out << std::endl;
+    writeOpened(out);
     // The mode asked goes in before the first read, in the order the back end takes it.
     if (options.mode) outlive(outcome, say, [&] { askForMode(*capture, *options.mode); });
 

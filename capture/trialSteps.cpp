@@ -192,6 +192,12 @@ void tellOffers(TrialOutcome& outcome, const Say& say, const CameraQuestions& as
     });
 }
 
+void writeOpened(std::ostream& out) {
+    out << "Device succesfully opened!" << std::endl;
+    out << "Attempting to read image data..." << std::endl;
+    out << std::endl;
+}
+
 void writeVerdict(std::ostream& out, bool compatible) {
     if (compatible) {
         out << "Your webcam is compatible with OpenCV." << std::endl;

@@ -18,6 +18,8 @@ class VideoCapture;
 
 constexpr int trialLength = 60;
 extern const char* const previewWindowName;
+// How long the preview waits after showing a frame, for the window to draw it.
+constexpr int waitAfterFrameMs = 30;
 
 // Tells one finding on standard error, as its own line.
 using Say = std::function<void(const Finding&)>;
@@ -89,6 +91,9 @@ bool tellWhyItFailed(TrialOutcome& outcome, const Say& say, const CameraQuestion
 
 // What the camera offers, beside what was taken.
 void tellOffers(TrialOutcome& outcome, const Say& say, const CameraQuestions& ask);
+
+// The dialogue's lines for a camera that opened, before its frames are read.
+void writeOpened(std::ostream& out);
 
 // The dialogue's verdict lines.
 void writeVerdict(std::ostream& out, bool compatible);
