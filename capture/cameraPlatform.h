@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cv {
@@ -28,3 +29,8 @@ void onCameraThread(const std::function<void()>& work);
 
 // Whose OpenCV the tool uses, and so whose default back end programs get: "Debian's".
 const char* openCvOrigin();
+
+// Sets the environment variable `name` to `value` (unsets it for none), where the libraries the
+// tool links read it from then on; returns what it was before, none when it was not set.
+std::optional<std::string> setEnvironment(const std::string& name,
+                                          const std::optional<std::string>& value);

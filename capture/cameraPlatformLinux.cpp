@@ -41,3 +41,16 @@ const char* platformName() { return "linux"; }
 void onCameraThread(const std::function<void()>& work) { work(); }
 
 const char* openCvOrigin() { return "debian"; }
+
+std::optional<std::string> setEnvironment(const std::string& name,
+                                          const std::optional<std::string>& value) {
+    const char* before = std::getenv(name.c_str());
+    std::optional<std::string> was;
+    if (before != nullptr) was = before;
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+    return was;
+}

@@ -2,6 +2,7 @@
 #include <objbase.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <opencv2/videoio.hpp>
 
 #include "capture/cameraPlatform.h"
@@ -50,3 +51,14 @@ void onCameraThread(const std::function<void()>& work) {
 }
 
 const char* openCvOrigin() { return "built-in"; }
+
+// OpenCV, linked into the tool, reads its variables with the C runtime's getenv: the runtime's
+// own copy of the environment is the one to change. An empty value unsets a variable there.
+std::optional<std::string> setEnvironment(const std::string& name,
+                                          const std::optional<std::string>& value) {
+    const char* before = std::getenv(name.c_str());
+    std::optional<std::string> was;
+    if (before != nullptr) was = before;
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
+    return was;
+}

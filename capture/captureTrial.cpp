@@ -17,6 +17,7 @@
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
+#include "diagnosis/mediaFoundation.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
 #include "diagnosis/words/sentences.h"
@@ -24,6 +25,18 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Whether a program that names no back end reads through Media Foundation, which is not the
+// tool's own: it is the first camera back end built in (one that is not needs a plugin, which
+// a usual Windows build does not ship).
+bool programsTryMediaFoundationFirst() {
+    for (cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
+        if (cv::videoio_registry::isBackendBuiltIn(api)) {
+            return api == cv::CAP_MSMF && cameraApi() != cv::CAP_MSMF;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -38,13 +51,19 @@ CameraQuestions cameraQuestions(int deviceIndex) {
     ask.modeCode = [deviceIndex](const CameraMode& mode, const std::string& backend) {
         return modeCode(deviceIndex, backend, mode, modePropertyNames());
     };
-    ask.settingsSummary = [deviceIndex]() -> std::optional<Finding> {
+    ask.settingsSummary = [deviceIndex]() -> Findings {
         const std::optional<std::vector<CameraControl>> controls = cameraControls(deviceIndex);
-        if (!controls || controls->empty()) return std::nullopt;
-        return summariseControls(deviceIndex, *controls);
+        if (!controls || controls->empty()) return {};
+        Findings told{summariseControls(deviceIndex, *controls)};
+        if (programsTryMediaFoundationFirst()) {
+            told.push_back(
+                mediaFoundationSettings(deviceIndex, *controls, backendNameOf(cameraApi())));
+        }
+        return told;
     };
     ask.readAgain = [deviceIndex](TrialRead trial, const Tell& tell) {
         trial.deviceIndex = deviceIndex;
+        trial.programsReadThroughMediaFoundation = programsTryMediaFoundationFirst();
         std::vector<int> camerasIn;
         for (cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
             camerasIn.push_back(api);
@@ -148,7 +167,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     }
     if (released && ask.settingsSummary) {
         tellWhy(outcome, say, [&](const Tell& told) {
-            if (std::optional<Finding> summary = ask.settingsSummary()) told(std::move(*summary));
+            for (Finding& summary : ask.settingsSummary()) told(std::move(summary));
         });
     }
     if (options.invitesEnter) out << "Press Enter to exit." << std::endl;

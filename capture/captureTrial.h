@@ -66,8 +66,9 @@ struct CameraQuestions {
     std::function<void(const TrialRead&, const Tell&)> readAgain;
     // The lines that read this camera in a mode it delivered, as asked through `backend`.
     std::function<Findings(const CameraMode&, const std::string& backend)> modeCode;
-    // How many settings a program reaches through OpenCV, asked last; none when not told.
-    std::function<std::optional<Finding>()> settingsSummary;
+    // How many settings a program reaches through OpenCV, and how a program that reads through
+    // another back end reaches them, asked last; none when not told.
+    std::function<Findings()> settingsSummary;
 };
 
 // The questions the platform answers about camera `deviceIndex`.

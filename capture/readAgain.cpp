@@ -11,6 +11,7 @@
 #include "capture/errorDiversion.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/defaultBackend.h"
+#include "diagnosis/mediaFoundation.h"
 #include "diagnosis/waiting.h"
 
 namespace {
@@ -72,6 +73,29 @@ AskedAgain askAgainWithin(const RefusalAsker& askWhy, Clock::time_point start,
     return *asked;
 }
 
+// Media Foundation opened the camera slowly (`first`): it is opened again with its hardware
+// transforms off, as the variable that turns them off is read at each open. False when that
+// read did not end in time and still holds the camera.
+bool tellWithoutHardwareTransforms(const TrialRead& trial, const CameraOpener& open,
+                                   const ModeRead& first, const Tell& tell,
+                                   const ReadLimits& limits) {
+    Finding waiting =
+        waitingFor("msmf-reopen", trial.deviceIndex, secondsOf(limits.defaultBackend));
+    waiting.facts["openSeconds"] = first.openSeconds;
+    waiting.facts["variable"] = hardwareTransformsVariable;
+    tell(std::move(waiting));
+    const std::optional<std::string> before = setEnvironment(hardwareTransformsVariable, "0");
+    const ModeRead again =
+        readWithin(limits.defaultBackend, open, trial.deviceIndex, cv::CAP_MSMF, std::nullopt);
+    setEnvironment(hardwareTransformsVariable, before);
+    for (Finding& finding : withoutHardwareTransforms(
+             trial.deviceIndex, first, again, trial.backend, secondsOf(limits.defaultBackend))) {
+        tell(std::move(finding));
+    }
+    tellLibraryOutput(again.library, trial.deviceIndex, "default-backend", tell);
+    return again.finished;
+}
+
 // What a program that names no back end gets; false when the read did not end in time and
 // still holds the camera.
 bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
@@ -107,6 +131,10 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
     tell(defaultBackendRead(trial.deviceIndex, openCvOrigin(), read, tried, trial.backend,
                             trial.taken, trial.fps));
     tellLibraryOutput(read.library, trial.deviceIndex, "default-backend", tell);
+    if (finished && read.opened && read.backend == backendNameOf(cv::CAP_MSMF) &&
+        read.openSeconds > secondsOf(limits.slowOpen)) {
+        finished = tellWithoutHardwareTransforms(trial, open, read, tell, limits);
+    }
     return finished;
 }
 
@@ -145,6 +173,9 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
         for (Finding& code :
              modeCode(trial.deviceIndex, trial.backend, modes[*best], modePropertyNames())) {
             tell(std::move(code));
+        }
+        if (trial.programsReadThroughMediaFoundation) {
+            tell(mediaFoundationModes(trial.deviceIndex, modes[*best], trial.backend));
         }
     }
 }

@@ -18,12 +18,17 @@ struct TrialRead {
     double fps = 0;                 // the rate the frames came at
     TakenFormat taken;
     std::vector<FormatOffer> offers;
+    // A program that names no back end reads through Media Foundation, not the trial's.
+    bool programsReadThroughMediaFoundation = false;
 };
 
 // How long each read may take before the tool stops waiting for it.
 struct ReadLimits {
     std::chrono::milliseconds defaultBackend{std::chrono::seconds(30)};
     std::chrono::milliseconds mode{std::chrono::seconds(15)};
+    // A Media Foundation open longer than this, more than a few seconds, is tried again without
+    // its hardware transforms.
+    std::chrono::milliseconds slowOpen{std::chrono::seconds(5)};
 };
 
 // Reads camera `trial.deviceIndex` again, telling each step before it starts and what it gave

@@ -204,6 +204,10 @@ TEST(DefaultBackend, WhyABackEndTriedBeforeWasPassedOver) {
               "not have it built in, and no plugin of it opened camera 0 (OpenCV's usual Windows "
               "builds have Media Foundation built in, and programs built with them read cameras "
               "through it)");
+    EXPECT_EQ(sentenceOf(passedOverWith("MSMF", true, "DSHOW")),
+              "cv::VideoCapture(0) passes over MSMF, which it tries before DSHOW: Media "
+              "Foundation did not open camera 0, so a program built with OpenCV's usual Windows "
+              "builds, which try it first too, reads it through DSHOW as well");
 }
 
 TEST(ModeAsked, TakenWhenSizeFormatAndRateAreThoseAsked) {

@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <opencv2/videoio/registry.hpp>
 #include <memory>
+#include <opencv2/videoio/registry.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "capture/cameraPlatform.h"
 #include "capture/captureTrial.h"
 #include "capture/modeRead.h"
+#include "diagnosis/mediaFoundation.h"
 #include "tests/scriptedCamera.h"
 
 namespace {
@@ -93,6 +96,24 @@ TEST(BackendsOnWindows, MediaFoundationIsBuiltInAndTriedBeforeDirectShow) {
     ASSERT_NE(msmf, backends.end());
     ASSERT_NE(dshow, backends.end());
     EXPECT_LT(msmf, dshow);
+}
+
+}  // namespace
+
+// What OpenCV's Media Foundation back end calls, as it makes a source reader's attributes, to
+// read whether hardware transforms are wanted; declared in a header OpenCV does not install.
+namespace cv::utils {
+bool getConfigurationParameterBool(const char* name, bool defaultValue);
+}
+
+namespace {
+
+TEST(BackendsOnWindows, TheHardwareTransformsVariableSetIsWhatOpenCvReads) {
+    const char* name = hardwareTransformsVariable.c_str();
+    const std::optional<std::string> before = setEnvironment(name, "0");
+    EXPECT_FALSE(cv::utils::getConfigurationParameterBool(name, true));
+    setEnvironment(name, before);
+    EXPECT_EQ(cv::utils::getConfigurationParameterBool(name, true), before != "0");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <opencv2/videoio.hpp>
@@ -16,6 +17,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/readAgain.h"
+#include "diagnosis/mediaFoundation.h"
 #include "tests/scriptedCamera.h"
 #include "tests/sentenceLines.h"
 
@@ -242,6 +244,59 @@ TEST(DefaultBackend, NoBackEndOpensTheCamera) {
               (Facts{backendNameOf(cv::CAP_GSTREAMER), backendNameOf(cv::CAP_V4L2)}));
 }
 
+// Media Foundation, slow to open unless the variable it reads at each open turns its hardware
+// transforms off: what each open saw of the variable, in order.
+TEST(DefaultBackend, ASlowMediaFoundationOpenIsTriedAgainWithoutHardwareTransforms) {
+    const std::string variable = hardwareTransformsVariable;
+    for (const bool slow : {false, true}) {
+        setEnvironment(variable, "1");  // the user's own, to be put back
+        std::vector<std::string> seen;
+        Cameras cameras;
+        cameras.make = [&](int) {
+            const char* value = std::getenv(variable.c_str());
+            seen.push_back(value != nullptr ? value : "");
+            if (slow && seen.back() != "0") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            }
+            return camera(cv::CAP_MSMF, [](int) { return Read::Frame; });
+        };
+        ReadLimits limits;
+        limits.slowOpen = std::chrono::milliseconds(500);
+        const Findings told = run(trialOf(60), cameras, {cv::CAP_MSMF, cv::CAP_V4L2}, limits);
+        const char* after = std::getenv(variable.c_str());
+        EXPECT_STREQ(after, "1") << "the variable is put back as it was";
+        setEnvironment(variable, std::nullopt);
+        if (!slow) {
+            EXPECT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.backend"}));
+            EXPECT_EQ(seen, std::vector<std::string>{"1"});
+            continue;
+        }
+        ASSERT_EQ(idsOf(told),
+                  (std::vector<std::string>{"waiting", "default.backend", "waiting",
+                                            "msmf.reopened", "msmf.reopened-code",
+                                            "msmf.reopened-code", "msmf.reopened-code"}));
+        EXPECT_EQ(cameras.apis, (std::vector<int>{cv::CAP_ANY, cv::CAP_MSMF}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"1", "0"}));
+        EXPECT_EQ(told[2].facts["step"], "msmf-reopen");
+        EXPECT_TRUE(told[3].facts["helped"].get<bool>()) << sentenceOf(told[3]);
+        for (const auto& opened : cameras.opened) EXPECT_TRUE(opened->released);
+    }
+}
+
+TEST(BetterModes, WhereProgramsReadThroughMediaFoundationWhatItTakesOfTheBestIsSaid) {
+    Cameras cameras;
+    cameras.make = [](int api) {
+        return camera(api == cv::CAP_ANY ? cv::CAP_MSMF : api, [](int) { return Read::Frame; });
+    };
+    TrialRead trial = trialOf(60, webcamOffers);
+    trial.programsReadThroughMediaFoundation = true;
+    const Findings told = run(trial, cameras, {cv::CAP_MSMF, cv::CAP_V4L2});
+    ASSERT_EQ(idsOf(told).back(), "msmf.modes");
+    EXPECT_EQ(idsOf(told)[idsOf(told).size() - 2], "modes.code");
+    EXPECT_EQ(told.back().facts["mode"]["fourcc"], "MJPG");
+    EXPECT_EQ(told.back().facts["trialBackend"], backendNameOf(cv::CAP_V4L2));
+}
+
 TEST(BetterModes, EachIsProvenAndTheBestDeliveredGetsItsCode) {
     Cameras cameras;
     cameras.make = [](int api) { return camera(api, [](int) { return Read::Frame; }); };
@@ -349,7 +404,7 @@ TEST(ModeSearch, AReadThatDoesNotEndInTimeEndsTheReads) {
     cameras.make = [releasedLate](int api) {
         auto slow = camera(api, [](int n) {
             if (n > 1) return Read::Empty;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             return Read::Frame;
         });
         slow->onRelease = [releasedLate] { releasedLate->set_value(); };

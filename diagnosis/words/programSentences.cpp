@@ -108,6 +108,12 @@ std::string waiting(const Facts& f) {
                "to " +
                limit + " in all)";
     }
+    if (step == "msmf-reopen") {
+        return "Media Foundation took " + seconds(number(f, "openSeconds")) + " to open " + camera +
+               ": opening it again with " + text(f, "variable") +
+               "=0, without its hardware transforms, to see whether they slow it (up to " + limit +
+               ")";
+    }
     if (step == "libcamera") {
         return "trying " + camera + " through libcamera, the way such cameras are read (up to " +
                limit + ")";
@@ -174,6 +180,12 @@ std::string passedOver(const Facts& f) {
                " has it)";
     }
     if (f.contains("refusal")) return sentence + ": " + refusalWords(f);
+    if (text(f, "backend") == "MSMF") {
+        return sentence + ": Media Foundation did not open camera " + decimal(f, "device") +
+               ", so a program built with OpenCV's usual Windows builds, which try it first too, "
+               "reads it through " +
+               text(f, "chosen") + " as well";
+    }
     return sentence + ": it did not open camera " + decimal(f, "device");
 }
 
@@ -278,42 +290,6 @@ std::string modeCode(const Facts& f) {
     if (python) code.pop_back();  // Python ends its last line without a semicolon
     return "to read camera " + device + " as " + modeText(mode) + ", in " + text(f, "language") +
            ": " + code;
-}
-
-std::string msmfNone(const Facts& f) {
-    const std::string start = f.value("asked", true)
-                                  ? "Media Foundation lists no camera here"
-                                  : "Media Foundation could not be asked for its cameras here";
-    return start + " (DirectShow lists " + decimal(f, "directShowCameras") +
-           "): a program built with OpenCV's usual Windows builds, which try CAP_MSMF first, "
-           "falls back to DirectShow, so there cv::VideoCapture(k) reads camera k of this list";
-}
-
-std::string msmfOtherNumber(const Facts& f) {
-    const std::string device = decimal(f, "device");
-    const std::string other = decimal(f, "mediaFoundation");
-    return "camera " + device + " (" + text(f, "name") + ") is Media Foundation's camera " + other +
-           ": a program built with OpenCV's usual Windows builds, which try CAP_MSMF " +
-           "first, opens it with cv::VideoCapture(" + other + "), not " + device +
-           "; cv::VideoCapture(" + device + ", cv::CAP_DSHOW) opens it by this list's number";
-}
-
-std::string msmfDirectShowOnly(const Facts& f) {
-    const std::string device = decimal(f, "device");
-    return "camera " + device + " (" + text(f, "name") +
-           ") is not in Media Foundation's list, as DirectShow-only virtual cameras (OBS's, for "
-           "one) are not: cv::VideoCapture(" +
-           device +
-           ") in OpenCV's usual Windows builds, which try CAP_MSMF first, does not reach it; "
-           "open it with cv::VideoCapture(" +
-           device + ", cv::CAP_DSHOW)";
-}
-
-std::string msmfOnly(const Facts& f) {
-    const std::string device = decimal(f, "device");
-    return "Media Foundation lists a camera that DirectShow does not: its camera " + device + " (" +
-           text(f, "name") + "); a program reaches it with cv::VideoCapture(" + device +
-           ", cv::CAP_MSMF)";
 }
 
 }  // namespace programSentences

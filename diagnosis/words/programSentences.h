@@ -15,9 +15,5 @@ std::string modeTried(const Facts& f);           // "modes.tried"
 std::string modeCode(const Facts& f);            // "modes.code"
 std::string libraryOutput(const Facts& f);       // "read.library-output"
 std::string modeAsked(const Facts& f);           // "mode.asked"
-std::string msmfNone(const Facts& f);            // "msmf.none"
-std::string msmfOtherNumber(const Facts& f);     // "msmf.other-number"
-std::string msmfDirectShowOnly(const Facts& f);  // "msmf.dshow-only"
-std::string msmfOnly(const Facts& f);            // "msmf.mf-only"
 
 }  // namespace programSentences

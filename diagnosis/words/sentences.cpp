@@ -9,6 +9,7 @@
 
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
+#include "diagnosis/words/mediaFoundationSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
 #include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/sentenceWords.h"
@@ -557,10 +558,14 @@ const std::map<std::string, Sentence>& sentences() {
         {"modes.code", programSentences::modeCode},
         {"read.library-output", programSentences::libraryOutput},
         {"mode.asked", programSentences::modeAsked},
-        {"msmf.none", programSentences::msmfNone},
-        {"msmf.other-number", programSentences::msmfOtherNumber},
-        {"msmf.dshow-only", programSentences::msmfDirectShowOnly},
-        {"msmf.mf-only", programSentences::msmfOnly},
+        {"msmf.none", mediaFoundationSentences::none},
+        {"msmf.other-number", mediaFoundationSentences::otherNumber},
+        {"msmf.dshow-only", mediaFoundationSentences::directShowOnly},
+        {"msmf.mf-only", mediaFoundationSentences::onlyThere},
+        {"msmf.reopened", mediaFoundationSentences::reopened},
+        {"msmf.reopened-code", mediaFoundationSentences::reopenedCode},
+        {"msmf.modes", mediaFoundationSentences::modes},
+        {"msmf.settings", mediaFoundationSentences::settings},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},
