@@ -73,6 +73,7 @@ case $name in
         webcam="alts:128,512,1024,2048,3072 payload:needed"
         options=(--no-vivid --usb-budget 6000 --uvc "$webcam" --uvc "$webcam" --pre "v4l2-ctl -d \
 /dev/video0 -v width=640,height=480,pixelformat=YUYV --stream-mmap >/dev/null 2>&1 &
+            echo \$! > /tmp/other-program.pid
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     together-unplugged) options=(--no-vivid --uvc '' --uvc '' --uvc-unplug 2:f30) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
@@ -140,6 +141,12 @@ esac
 # The feed stops once the tool has taken 10 frames, however fast or slow it reads.
 [ "$name" = loopback-feed-stops ] && command=(/usr/bin/python3 "$helpers/frames-taken.py"
     /dev/video0 10 --stop /tmp/feed.pid -- "${command[@]}")
+# The other program stops streaming before the harness stops the webcams: a gadget that went
+# away under an open stream has crashed the emulated USB controller (a list corrupted in its
+# endpoint disable) and hung the guest.
+[ "$name" = usb-bandwidth-other-program ] && command=(sh -c '"$@"; status=$?
+    other=$(cat /tmp/other-program.pid); kill "$other"; tail --pid="$other" -f /dev/null
+    exit $status' sh "${command[@]}")
 if [ -f "$here/$name.keeps" ]; then
     command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
         settings > "$VCAM_OUT/settings-before"; "$@"; status=$?
