@@ -9,12 +9,24 @@
 #include <map>
 #include <optional>
 
+#include "app/durationText.h"
 #include "app/modeText.h"
 #include "app/version.h"
 
 namespace {
 
-enum Option { List = 1, Device, Controls, Json, NoPreview, Snapshot, Mode, Help, Version };
+enum Option {
+    List = 1,
+    Device,
+    Controls,
+    Json,
+    NoPreview,
+    Snapshot,
+    Mode,
+    Duration,
+    Help,
+    Version
+};
 
 const option options[] = {{"list", no_argument, nullptr, List},
                           {"device", required_argument, nullptr, Device},
@@ -23,6 +35,7 @@ const option options[] = {{"list", no_argument, nullptr, List},
                           {"no-preview", no_argument, nullptr, NoPreview},
                           {"snapshot", required_argument, nullptr, Snapshot},
                           {"mode", required_argument, nullptr, Mode},
+                          {"duration", required_argument, nullptr, Duration},
                           {"help", no_argument, nullptr, Help},
                           {"version", no_argument, nullptr, Version},
                           {nullptr, 0, nullptr, 0}};
@@ -122,9 +135,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             return badUsage("option '" + optionName(optopt) + "' takes no value");
         }
         if (option == ':') {
-            const char* const needs = optopt == Snapshot ? "a file name"
-                                      : optopt == Mode   ? "a mode, as 1280x720@30:MJPG"
-                                                         : "a device number";
+            const char* const needs = optopt == Snapshot   ? "a file name"
+                                      : optopt == Mode     ? "a mode, as 1280x720@30:MJPG"
+                                      : optopt == Duration ? "a duration, as 10m"
+                                                           : "a device number";
             return badUsage("option '" + optionName(optopt) + "' needs " + needs);
         }
         if (option == '?') {
@@ -173,6 +187,17 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 parsed.modes = *modes;
                 break;
             }
+            case Duration: {
+                const std::string text = optarg;
+                const std::optional<double> seconds = parseDuration(text);
+                if (!seconds) {
+                    return badUsage("'" + text +
+                                    "' is not a duration: write a number of seconds, or one "
+                                    "with s, m or h after it, above zero and at most 24h, as 10m");
+                }
+                parsed.durationSeconds = *seconds;
+                break;
+            }
         }
     }
     if (optind < argc) return badUsage("unexpected argument '" + args[optind] + "'");
@@ -188,7 +213,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (given.count(Device) != 0) parsed.command = Command::Trial;
     if (given.count(Controls) != 0) parsed.command = Command::Controls;
     if (parsed.command != Command::Trial) {
-        for (int needsDevice : {NoPreview, Snapshot, Mode}) {
+        for (int needsDevice : {NoPreview, Snapshot, Mode, Duration}) {
             if (given.count(needsDevice) != 0) {
                 return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
             }
@@ -227,6 +252,11 @@ std::string helpText() {
            "                     read, as 1280x720@30:MJPG, and say whether it delivered it;\n"
            "                     with several cameras one mode for all, or one each, with\n"
            "                     commas between them\n"
+           "  --duration TIME  with --device: after the verdict, read on for TIME (as 90s, 10m,\n"
+           "                     2h; a bare number is seconds; at most 24h) as a program's\n"
+           "                     main loop would, and tell every stall, every time the\n"
+           "                     camera went away and came back, and frames that fell\n"
+           "                     behind\n"
            "  --controls N     list camera N's settings as a program reaches them through\n"
            "                     OpenCV, prove each by setting it, and put it back\n"
            "  --json           with --list, --device or --controls: write one JSON document\n"
@@ -246,6 +276,9 @@ std::string helpText() {
            " 3  the camera delivered 60 frames, but the snapshot could not be written\n"
            " 4  the camera (each of several) delivered 60 frames, but one not in the mode\n"
            "      asked with --mode\n"
+           " 5  the camera (each of several) delivered 60 frames, but during --duration it\n"
+           "      stalled, went away or fell behind\n"
+           " 130, 143  --duration was ended by Ctrl+C or SIGTERM, after its summary so far\n"
            "Started without options, the tool waits for Enter at the end and exits with 0.\n";
 }
 

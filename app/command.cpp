@@ -19,12 +19,50 @@ int badUsage(std::ostream& err, const std::string& why) {
     return BadUsage;
 }
 
+// The cameras that delivered their trial, to be read on for --duration.
+std::vector<LongReadCamera> longReadCameras(const std::vector<TrialOutcome>& outcomes,
+                                            const std::vector<std::optional<CameraMode>>& modes) {
+    std::vector<LongReadCamera> cameras;
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        const TrialOutcome& outcome = outcomes[k];
+        if (!outcome.compatible) continue;
+        LongReadCamera camera;
+        camera.deviceIndex = outcome.device;
+        camera.mode = modes[k];
+        camera.backend = outcome.backend;
+        camera.trialFps = outcome.readFps;
+        camera.trialAgeMs = outcome.typicalAgeMs;
+        cameras.push_back(camera);
+    }
+    return cameras;
+}
+
+// Reads on the cameras of `outcomes` that delivered, for --duration, and puts what it met in
+// their trials' reports; returns the exit status after it.
+int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>& outcomes,
+                     const std::vector<std::optional<CameraMode>>& modes, int status,
+                     const LongReader& longRead, Facts& trials, std::ostream& err) {
+    if (arguments.durationSeconds <= 0 || !longRead) return status;
+    const std::vector<LongReadCamera> cameras = longReadCameras(outcomes, modes);
+    if (cameras.empty()) return status;
+    const LongReadResult result =
+        longRead(cameras, arguments.durationSeconds, arguments.json, err);
+    for (std::size_t k = 0; k < cameras.size() && k < result.records.size(); ++k) {
+        for (Facts& trial : trials) {
+            if (trial.value("device", -1) != cameras[k].deviceIndex) continue;
+            trial["longRead"] = longReadReport(result.records[k], result.judged[k], result.signal);
+        }
+    }
+    return longReadStatus(status, result);
+}
+
 }  // namespace
 
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone, const SettingsReader& settings,
-               const TogetherRunner& together, const ListingNotes& notes) {
+               const TogetherRunner& together, const ListingNotes& notes,
+               const LongReader& longRead) {
     switch (arguments.command) {
         case Command::BadUsage:
             return badUsage(err, arguments.error);
@@ -112,6 +150,8 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
         }
         addTrialsReport(report, outcomes);
+        status = readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"],
+                                  err);
         return ending(status);
     }
     TrialOptions options{preview, false};
@@ -126,5 +166,8 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         outcome.findings.push_back(std::move(snapshot));
     }
     addTrialReport(report, arguments.device, outcome);
+    Facts trials = Facts::array({report["trial"]});
+    status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, longRead, trials, err);
+    report["trial"] = trials[0];
     return ending(status);
 }

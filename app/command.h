@@ -11,6 +11,7 @@
 #include "app/arguments.h"
 #include "app/controls.h"
 #include "app/dialogue.h"
+#include "app/longReadRun.h"
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
 
@@ -30,17 +31,20 @@ enum ExitStatus {
     NotCompatible = 1,
     BadUsage = 2,
     NoSnapshot = 3,
-    ModeNotTaken = 4
+    ModeNotTaken = 4,
+    LongReadEvents = 5  // the trial passed, but the camera stalled, went away or fell behind later
 };
 
 // Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
 // on one camera without a prompt and without the wait for Enter, or its settings. `discover`
 // lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named,
 // `together` several named at once, `settings` reads and proves a camera's settings, and
-// `notes` tells what else there is to know of the list. Bad usage
+// `notes` tells what else there is to know of the list, and `longRead` reads the cameras that
+// delivered on for --duration. Bad usage
 // is said on `err` before any camera is touched. With --json, standard output holds one report once
 // the devices were looked for, whatever came of it. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
-               const TogetherRunner& together = {}, const ListingNotes& notes = {});
+               const TogetherRunner& together = {}, const ListingNotes& notes = {},
+               const LongReader& longRead = {});

@@ -69,6 +69,30 @@ Facts findingReport(const Finding& finding) {
     return entry;
 }
 
+Facts longReadReport(const LongReadRecord& record, const Findings& judged, int signal) {
+    Facts report = Facts::object();
+    report["plannedSeconds"] = record.plannedSeconds;
+    report["seconds"] = record.seconds;
+    if (signal != 0) report["signal"] = signal;
+    report["stallAfterSeconds"] = record.stallAfterSeconds;
+    report["eventful"] = eventful(record);
+    report["summary"] = longReadSummary(record);
+    report["intervals"] = Facts::array();
+    for (const RateInterval& interval : record.intervals) {
+        Facts entry = Facts::object();
+        entry["at"] = interval.atSeconds;
+        entry["seconds"] = interval.seconds;
+        entry["frames"] = interval.frames;
+        entry["fps"] = interval.seconds > 0 ? static_cast<double>(interval.frames) / interval.seconds
+                                            : 0.0;
+        if (interval.medianAgeMs >= 0) entry["ageMs"] = interval.medianAgeMs;
+        report["intervals"].push_back(entry);
+    }
+    report["events"] = findingsReport(record.events);
+    report["findings"] = findingsReport(judged);
+    return report;
+}
+
 Facts deviceReport(const DeviceList& devices, const Findings& findings) {
     Facts report = Facts::object();
     report["format"] = reportFormat;

@@ -6,6 +6,7 @@
 
 #include "capture/captureTrial.h"
 #include "devices/DeviceList.h"
+#include "diagnosis/longRead.h"
 #include "diagnosis/finding.h"
 
 // The tool, the platform and its back end, the devices, and what was found outside a trial.
@@ -18,6 +19,10 @@ void addTrialReport(Facts& report, int device, const TrialOutcome& outcome);
 // `report` with the cameras read together: `trials`, one entry a camera in the order given,
 // each as `trial` is for one camera.
 void addTrialsReport(Facts& report, const std::vector<TrialOutcome>& outcomes);
+
+// A camera's long read as its trial's report holds it: what it planned and ran, its summary,
+// the rate and the frames' age a stretch at a time, its events, and what the tool made of it.
+Facts longReadReport(const LongReadRecord& record, const Findings& judged, int signal);
 
 // One finding as the report holds it: its identifier, its sentence and its figures.
 Facts findingReport(const Finding& finding);

@@ -8,6 +8,7 @@
 #include "app/arguments.h"
 #include "app/command.h"
 #include "app/dialogue.h"
+#include "app/longReadRun.h"
 #include "capture/cameraPlatform.h"
 #include "capture/camerasTogether.h"
 #include "capture/captureTrial.h"
@@ -34,5 +35,5 @@ int main(int argc, char** argv) {
     }
     return leaveProcess(runCommand(arguments, std::cout, std::cerr, listVideoDevices,
                                    runCaptureTrial, whyNoCamera, readCameraSettings,
-                                   runTogetherTrial, otherNumberings));
+                                   runTogetherTrial, otherNumberings, readCamerasOn));
 }

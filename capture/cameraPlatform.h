@@ -34,3 +34,14 @@ const char* openCvOrigin();
 // tool links read it from then on; returns what it was before, none when it was not set.
 std::optional<std::string> setEnvironment(const std::string& name,
                                           const std::optional<std::string>& value);
+
+// While `away`, Ctrl+C and SIGTERM are kept from the calling thread, so that they reach a
+// thread that waits for a frame and cut its wait short; where signals do not interrupt waits,
+// nothing changes.
+void steerStopSignalsAway(bool away);
+
+// The tool's own resident memory in kilobytes; none where it cannot be told.
+std::optional<long long> residentKilobytes();
+
+// Whether standard error goes to a terminal, where a line can be written over.
+bool standardErrorIsTerminal();

@@ -1,7 +1,11 @@
 // The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
+#include <pthread.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <opencv2/videoio.hpp>
 #include <string>
 
@@ -54,3 +58,22 @@ std::optional<std::string> setEnvironment(const std::string& name,
     }
     return was;
 }
+
+void steerStopSignalsAway(bool away) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(away ? SIG_BLOCK : SIG_UNBLOCK, &stops, nullptr);
+}
+
+std::optional<long long> residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtoll(line.c_str() + 6, nullptr, 10);
+    }
+    return std::nullopt;
+}
+
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -1,5 +1,10 @@
 // The capture trial's platform choices on Windows: DirectShow cameras, Win32 windows.
 #include <objbase.h>
+// after objbase.h, which brings windows.h
+#include <io.h>
+#include <psapi.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
@@ -62,3 +67,14 @@ std::optional<std::string> setEnvironment(const std::string& name,
     _putenv_s(name.c_str(), value ? value->c_str() : "");
     return was;
 }
+
+// Windows runs Ctrl+C's handler on a thread of its own: no wait is cut short by it.
+void steerStopSignalsAway(bool) {}
+
+std::optional<long long> residentKilobytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+    return static_cast<long long>(counters.WorkingSetSize / 1024);
+}
+
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }

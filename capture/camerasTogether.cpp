@@ -112,6 +112,8 @@ void readOneCamera(const TogetherCamera& camera, std::size_t slot, bool showPrev
         read.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         markStarted();
         outcome.compatible = outcome.framesRead == trialLength;
+        if (outcome.framesRead > 1) outcome.readFps = outcome.framesRead / read.elapsedSeconds;
+        outcome.typicalAgeMs = typicalAge(read.tallies.timing.frames);
         outlive(outcome, say, [&] {
             outcome.taken = takenFormat(*camera.capture, read.tallies.picture.size,
                                         outcome.framesRead, read.elapsedSeconds);

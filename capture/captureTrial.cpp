@@ -126,6 +126,8 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     const double elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     outcome.framesRead = frameCount;
     outcome.compatible = frameCount == trialLength;
+    if (frameCount > 1) outcome.readFps = frameCount / elapsedSeconds;
+    outcome.typicalAgeMs = typicalAge(tallies.timing.frames);
     if (showPreview) outlive(outcome, say, [] { cv::destroyAllWindows(); });
     double setFps = 0;
     outlive(outcome, say, [&] {

@@ -43,6 +43,8 @@ struct TrialOutcome {
     TakenFormat taken;                // what OpenCV took, when it opened the camera
     std::vector<FormatOffer> offers;  // what the camera offers, when it was asked
     std::optional<bool> modeTaken;    // whether the camera delivered the mode asked, if one was
+    double readFps = 0;               // the rate the frames came at, when more than one did
+    double typicalAgeMs = -1;         // how old they were when read (median); -1: not told
     Findings findings;                // in the order they were told on standard error
     cv::Mat lastFrame;                // the last frame that counted; empty when none did
 };

@@ -49,7 +49,12 @@ void guardControl(int deviceIndex, const CameraControl& control, long long origi
         struct sigaction handler {};
         handler.sa_handler = putBackAndStop;
         sigemptyset(&handler.sa_mask);
-        for (int i = 0; i < signalCount; ++i) sigaction(stopSignals[i], &handler, &before[i]);
+        for (int i = 0; i < signalCount; ++i) {
+            sigaction(stopSignals[i], nullptr, &before[i]);
+            // A signal the process was started to ignore (SIGINT in a script's background job)
+            // stays ignored: it never stops the tool, so nothing is put back for it.
+            if (before[i].sa_handler != SIG_IGN) sigaction(stopSignals[i], &handler, nullptr);
+        }
     }
     guarded[guardedCount].id = static_cast<__u32>(control.id);
     guarded[guardedCount].value = static_cast<__s32>(original);

@@ -108,15 +108,6 @@ std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double 
 }
 
 // The typical age of the frames, when every age is on the steady clock; -1 otherwise.
-double typicalAge(const std::vector<FrameTiming>& frames) {
-    std::vector<double> ages;
-    for (const FrameTiming& frame : frames) {
-        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeMs) return -1;
-        ages.push_back(frame.ageMs);
-    }
-    return quantile(ages, 0.5);
-}
-
 // Why frames went missing, as the loop's times tell it: the program fell behind, so every
 // buffer stood queued and the driver had none to fill ("program"); the program took each frame
 // as it came and waited for the next, so the frames were lost before they reached it
@@ -189,6 +180,15 @@ std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double p
 }
 
 }  // namespace
+
+double typicalAge(const std::vector<FrameTiming>& frames) {
+    std::vector<double> ages;
+    for (const FrameTiming& frame : frames) {
+        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeMs) return -1;
+        ages.push_back(frame.ageMs);
+    }
+    return ages.empty() ? -1 : quantile(ages, 0.5);
+}
 
 bool keepsUp(double fps, double rate) { return fps >= keptShare * rate; }
 

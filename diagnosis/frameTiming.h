@@ -25,6 +25,10 @@ struct TimingTally {
 // frames come while the stream starts.
 bool keepsUp(double fps, double rate);
 
+// How old the frames typically were when the program got them (the median, in ms); -1 when the
+// driver's timestamps are not on the steady clock, or not told.
+double typicalAge(const std::vector<FrameTiming>& frames);
+
 // What was wrong with the pace ("timing.pace": the frames came clearly slower than the camera
 // was set to, and where the time went), the gaps in the driver's timestamps ("timing.gaps"),
 // and frames that waited in the back end's queue ("timing.age"); none when nothing was.

@@ -108,6 +108,19 @@ std::string waiting(const Facts& f) {
                "to " +
                limit + " in all)";
     }
+    if (step == "long-read") {
+        return "reading " + std::string(f.contains("cameras") ? "the cameras" : camera) +
+               " on for " + rateNumber(number(f, "seconds")) +
+               " s as a program's main loop would, from a capture opened anew, to see whether " +
+               std::string(f.contains("cameras") ? "they keep" : "it keeps") +
+               " delivering (Ctrl+C ends it with the summary so far)";
+    }
+    if (step == "long-recovery") {
+        return "a read of " + camera + " failed " + format("%.1f s", number(f, "at")) +
+               " into the long read, after waiting " + seconds(number(f, "waitedSeconds")) +
+               ": reading on from the same capture, then releasing it and opening it again, "
+               "until it delivers (up to " + limit + ")";
+    }
     if (step == "msmf-reopen") {
         return "Media Foundation took " + seconds(number(f, "openSeconds")) + " to open " + camera +
                ": opening it again with " + text(f, "variable") +

@@ -9,6 +9,7 @@
 
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
+#include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/mediaFoundationSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
 #include "diagnosis/words/programSentences.h"
@@ -566,6 +567,18 @@ const std::map<std::string, Sentence>& sentences() {
         {"msmf.reopened-code", mediaFoundationSentences::reopenedCode},
         {"msmf.modes", mediaFoundationSentences::modes},
         {"msmf.settings", mediaFoundationSentences::settings},
+        {"long.stall", longReadSentences::stall},
+        {"long.gone", longReadSentences::gone},
+        {"long.lost", longReadSentences::lost},
+        {"long.slow", longReadSentences::slow},
+        {"long.aged", longReadSentences::aged},
+        {"long.summary", longReadSentences::summary},
+        {"long.quiet", longReadSentences::quiet},
+        {"long.wait-bound", longReadSentences::waitBound},
+        {"long.code-retry", longReadSentences::codeRetry},
+        {"long.code-reopen", longReadSentences::codeReopen},
+        {"long.find-again", longReadSentences::findAgain},
+        {"long.no-kernel-log", longReadSentences::noKernelLog},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

@@ -1,0 +1,148 @@
+// Runs the long read with the machine's kernel log and signals, and writes what it finds.
+#include "app/longReadRun.h"
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "capture/cameraPlatform.h"
+#include "capture/deadline.h"
+#include "capture/stopSignals.h"
+#include "devices/cameraIdentity.h"
+#include "diagnosis/diagnostic.h"
+#include "diagnosis/kernelLog.h"
+#include "diagnosis/waiting.h"
+#include "diagnosis/words/longReadSentences.h"
+#include "diagnosis/words/sentences.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A terminal's progress line is written over this often; elsewhere a line goes out a minute.
+constexpr std::chrono::milliseconds terminalEvery{250};
+constexpr std::chrono::seconds plainEvery{60};
+// Opening the camera by its link reads one frame: it may wait for the camera as long as a read.
+constexpr std::chrono::seconds pathProofLimit{15};
+// Goes back to the line's start and clears it.
+const char* const clearLine = "\r\x1b[K";
+
+std::string diagnosticLine(const std::string& sentence) {
+    std::ostringstream line;
+    writeDiagnostic(line, sentence);
+    return line.str();
+}
+
+Facts progressFacts(const LongReadProgress& progress) {
+    Facts facts = Facts::object();
+    facts["device"] = progress.device;
+    facts["elapsedSeconds"] = progress.elapsedSeconds;
+    facts["totalSeconds"] = progress.totalSeconds;
+    facts["frames"] = progress.frames;
+    facts["recentFps"] = progress.recentFps;
+    facts["events"] = progress.events;
+    return facts;
+}
+
+// Whether OpenCV read the camera by the first of `paths`, within a bound; none when it did not
+// answer in time or there is no path.
+std::optional<bool> proveByPath(const std::vector<std::string>& paths) {
+    if (paths.empty()) return std::nullopt;
+    auto opened = std::make_shared<bool>(false);
+    const std::string path = paths.front();
+    if (!finishWithin(pathProofLimit, [opened, path] {
+            onCameraThread([&] { *opened = opensByPath(path); });
+        })) {
+        return std::nullopt;
+    }
+    return *opened;
+}
+
+}  // namespace
+
+LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double seconds,
+                             bool progressOnlyOnTerminal, std::ostream& err) {
+    LongReadResult result;
+    const auto say = [&](const Finding& finding, Findings& kept) {
+        writeFinding(err, finding);
+        kept.push_back(finding);
+    };
+    watchStopSignals();
+    Finding starting = waitingFor("long-read", cameras.front().deviceIndex, seconds);
+    if (cameras.size() > 1) {
+        starting.facts["cameras"] = Facts::array();
+        for (const LongReadCamera& camera : cameras) starting.facts["cameras"].push_back(camera.deviceIndex);
+    }
+    say(starting, result.notes);
+    KernelLog log = openKernelLog();
+    if (!log.problem.empty()) {
+        Finding unreadable{"long.no-kernel-log"};
+        unreadable.facts["problem"] = log.problem;
+        say(unreadable, result.notes);
+    }
+    std::vector<std::vector<std::string>> names;
+    for (const LongReadCamera& camera : cameras) names.push_back(kernelNamesOf(camera.deviceIndex));
+
+    const bool terminal = standardErrorIsTerminal();
+    const bool showProgress = terminal || !progressOnlyOnTerminal;
+    Clock::time_point lastProgress = Clock::now();
+    bool progressShown = false;
+    LongReadWatch watch;
+    watch.line = [&, terminal](std::size_t, const Finding& finding) {
+        std::string text = terminal && progressShown ? clearLine : "";
+        progressShown = false;
+        return text + diagnosticLine(sentenceOf(finding));
+    };
+    watch.progress = [&](const std::vector<LongReadProgress>& progress) -> std::string {
+        if (!showProgress) return {};
+        const Clock::time_point now = Clock::now();
+        if (now - lastProgress < (terminal ? Clock::duration(terminalEvery) : plainEvery)) return {};
+        lastProgress = now;
+        std::vector<Facts> facts;
+        for (const LongReadProgress& camera : progress) facts.push_back(progressFacts(camera));
+        std::string line = diagnosticLine(longReadSentences::progressLine(facts));
+        if (!terminal) return line;
+        progressShown = true;
+        line.pop_back();  // the line end: the next one writes over it
+        return clearLine + line;
+    };
+    watch.everyTurn = [&] { readKernelLog(log); };
+    watch.kernelLines = [&](std::size_t k, double from, double to) {
+        return linesAbout(log.lines, names[k], from, to);
+    };
+    LongReadLimits limits;
+    limits.seconds = seconds;
+    result.records = runLongRead(cameras, limits, cameraWorld(), watch);
+    if (progressShown) err << clearLine << std::flush;
+    closeKernelLog(log);
+
+    for (const LongReadRecord& record : result.records) {
+        std::vector<std::string> paths;
+        std::optional<bool> openedByPath;
+        for (const Finding& event : record.events) {
+            const int backAs = event.facts.value("backAs", record.device);
+            if (event.id != "long.gone" || backAs == record.device) continue;
+            paths = persistentCameraPaths(backAs);
+            openedByPath = proveByPath(paths);
+            break;
+        }
+        Findings judged;
+        for (const Finding& finding : judgeLongRead(record, paths, openedByPath)) {
+            say(finding, judged);
+        }
+        result.judged.push_back(std::move(judged));
+    }
+    result.signal = stopSignal();
+    unwatchStopSignals();
+    return result;
+}
+
+int longReadStatus(int status, const LongReadResult& result) {
+    if (result.signal != 0) return 128 + result.signal;
+    if (status != 0) return status;
+    for (const LongReadRecord& record : result.records) {
+        if (eventful(record)) return 5;
+    }
+    return status;
+}

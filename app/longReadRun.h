@@ -1,0 +1,35 @@
+// The long read of --duration, told on standard error: what it tries, each event as it ends,
+// the progress, then the summary and the lines a program needs.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <vector>
+
+#include "capture/longRead.h"
+#include "diagnosis/finding.h"
+#include "diagnosis/longRead.h"
+
+// What the long read of some cameras came to.
+struct LongReadResult {
+    std::vector<LongReadRecord> records;  // one a camera, in the order given
+    std::vector<Findings> judged;         // each camera's summary and lines, in that order
+    Findings notes;                       // what was said of the long read as a whole
+    int signal = 0;                       // the signal that ended it; 0: the time did
+};
+
+// Reads `cameras` on for `seconds`. The progress line goes to `err` over itself on a terminal,
+// as a plain line every minute elsewhere, and not at all when `progressOnlyOnTerminal` and
+// standard error is no terminal.
+using LongReader = std::function<LongReadResult(const std::vector<LongReadCamera>& cameras,
+                                                double seconds, bool progressOnlyOnTerminal,
+                                                std::ostream& err)>;
+
+// The long read through the tool's back end, the kernel's log and the signals of this machine.
+LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double seconds,
+                             bool progressOnlyOnTerminal, std::ostream& err);
+
+// The exit status of a run whose trials ended with `status`, after `result`: 128 and the
+// signal's number when one ended it, 5 when a camera stalled, went away or fell behind after a
+// trial that passed, `status` otherwise.
+int longReadStatus(int status, const LongReadResult& result);

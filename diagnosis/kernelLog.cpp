@@ -1,0 +1,55 @@
+// Reads the kernel's log records and picks a camera's messages out of them.
+#include "diagnosis/kernelLog.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Enough to show what happened; a device that floods the log shows its first messages.
+constexpr std::size_t mostLines = 8;
+
+}  // namespace
+
+std::optional<KernelLine> parseKernelRecord(const std::string& record) {
+    // PRIORITY,SEQUENCE,MICROSECONDS,FLAGS[,MORE];MESSAGE
+    const std::size_t semicolon = record.find(';');
+    if (semicolon == std::string::npos) return std::nullopt;
+    const std::string prefix = record.substr(0, semicolon);
+    std::size_t field = 0;
+    std::size_t from = 0;
+    long long microseconds = -1;
+    while (field < 3) {
+        const std::size_t comma = prefix.find(',', from);
+        if (comma == std::string::npos) return std::nullopt;
+        const std::string value = prefix.substr(from, comma - from);
+        if (value.empty() || value.size() > 18 ||
+            value.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        if (field == 2) microseconds = std::strtoll(value.c_str(), nullptr, 10);
+        from = comma + 1;
+        ++field;
+    }
+    KernelLine line;
+    line.seconds = static_cast<double>(microseconds) / 1e6;
+    const std::size_t end = record.find('\n', semicolon + 1);
+    line.text = record.substr(semicolon + 1,
+                              end == std::string::npos ? std::string::npos : end - semicolon - 1);
+    return line;
+}
+
+std::vector<std::string> linesAbout(const std::vector<KernelLine>& lines,
+                                    const std::vector<std::string>& names, double from, double to) {
+    std::vector<std::string> about;
+    for (const KernelLine& line : lines) {
+        if (line.seconds < from || line.seconds > to) continue;
+        for (const std::string& name : names) {
+            if (!name.empty() && line.text.find(name) != std::string::npos) {
+                about.push_back(line.text);
+                break;
+            }
+        }
+        if (about.size() == mostLines) break;
+    }
+    return about;
+}

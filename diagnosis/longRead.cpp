@@ -1,0 +1,167 @@
+// Judges a long read from its record: the summary, and the lines a program needs for what
+// happened, each only where the long read tried it on this camera.
+#include "diagnosis/longRead.h"
+
+#include <algorithm>
+
+namespace {
+
+// OpenCV 4.6's V4L2 back end waits this long for a frame unless told otherwise.
+constexpr int defaultSelectTimeout = 10;
+// A failed read that waited at least this long gave up its wait for a frame.
+constexpr double waitedOut = 0.9;
+
+int countOf(const LongReadRecord& record, const char* id) {
+    return static_cast<int>(std::count_if(record.events.begin(), record.events.end(),
+                                          [id](const Finding& event) { return event.id == id; }));
+}
+
+double ageAt(const LongReadRecord& record, bool start) {
+    const auto told = [](const RateInterval& interval) { return interval.medianAgeMs >= 0; };
+    if (start) {
+        const auto first = std::find_if(record.intervals.begin(), record.intervals.end(), told);
+        return first == record.intervals.end() ? -1 : first->medianAgeMs;
+    }
+    const auto last = std::find_if(record.intervals.rbegin(), record.intervals.rend(), told);
+    return last == record.intervals.rend() ? -1 : last->medianAgeMs;
+}
+
+// The first event that ended as `ended` says ("retried", "reopened"), or an absence the camera
+// came back from when `ended` is "back".
+const Finding* firstEnded(const LongReadRecord& record, const std::string& ended) {
+    for (const Finding& event : record.events) {
+        if (ended == "back" && event.id == "long.gone" && event.facts.value("back", false)) {
+            return &event;
+        }
+        if (event.id == "long.stall" && event.facts.value("ended", std::string()) == ended) {
+            return &event;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+double stallThreshold(double fps) { return fps > 0 ? std::max(1.0, 4.0 / fps) : 1.0; }
+
+std::vector<double> ratesPerMinute(const LongReadRecord& record) {
+    std::vector<double> rates;
+    double minuteFrames = 0;
+    double minuteSeconds = 0;
+    for (const RateInterval& interval : record.intervals) {
+        minuteFrames += static_cast<double>(interval.frames);
+        minuteSeconds += interval.seconds;
+        if (minuteSeconds >= 60 - 1e-9) {
+            rates.push_back(minuteFrames / minuteSeconds);
+            minuteFrames = minuteSeconds = 0;
+        }
+    }
+    if (minuteSeconds >= 10 || (rates.empty() && minuteSeconds > 0)) {
+        rates.push_back(minuteFrames / minuteSeconds);
+    }
+    return rates;
+}
+
+bool eventful(const LongReadRecord& record) { return !record.events.empty(); }
+
+Facts longReadSummary(const LongReadRecord& record) {
+    Facts summary = Facts::object();
+    summary["device"] = record.device;
+    summary["seconds"] = record.seconds;
+    summary["plannedSeconds"] = record.plannedSeconds;
+    summary["stopped"] = record.stopped;
+    summary["frames"] = record.frames;
+    summary["deliveringShare"] =
+        record.seconds > 0 ? std::clamp(1 - record.awaySeconds / record.seconds, 0.0, 1.0) : 0.0;
+    double longest = 0;
+    for (const Finding& event : record.events) {
+        if (event.id == "long.stall") longest = std::max(longest, event.facts.value("seconds", 0.0));
+    }
+    summary["stalls"] = countOf(record, "long.stall");
+    summary["longestStallSeconds"] = longest;
+    int back = 0;
+    for (const Finding& event : record.events) {
+        if (event.id == "long.gone" && event.facts.value("back", false)) ++back;
+    }
+    summary["gone"] = countOf(record, "long.gone") + countOf(record, "long.lost");
+    summary["back"] = back;
+    summary["slow"] = countOf(record, "long.slow");
+    summary["aged"] = countOf(record, "long.aged");
+    std::vector<double> rates = ratesPerMinute(record);
+    std::sort(rates.begin(), rates.end());
+    if (!rates.empty()) {
+        summary["fpsPerMinute"] = {{"lowest", rates.front()},
+                                   {"median", rates[rates.size() / 2]},
+                                   {"highest", rates.back()},
+                                   {"minutes", rates.size()}};
+    }
+    summary["trialFps"] = record.trialFps;
+    summary["ageStartMs"] = ageAt(record, true);
+    summary["ageEndMs"] = ageAt(record, false);
+    summary["failedReads"] = record.failedReads;
+    summary["selectTimeouts"] = record.selectTimeouts;
+    summary["otherWarnings"] = record.otherWarnings;
+    if (!record.firstWarning.empty()) summary["firstWarning"] = record.firstWarning;
+    if (record.memoryStartKb) summary["memoryStartKb"] = *record.memoryStartKb;
+    if (record.memoryEndKb) summary["memoryEndKb"] = *record.memoryEndKb;
+    return summary;
+}
+
+Findings judgeLongRead(const LongReadRecord& record, const std::vector<std::string>& persistentPaths,
+                       std::optional<bool> openedByPath) {
+    Findings told;
+    Finding summary{"long.summary"};
+    summary.facts = longReadSummary(record);
+    told.push_back(summary);
+    if (!eventful(record)) {
+        Finding quiet{"long.quiet"};
+        quiet.facts["device"] = record.device;
+        quiet.facts["seconds"] = record.seconds;
+        quiet.facts["stallAfterSeconds"] = record.stallAfterSeconds;
+        quiet.facts["trialFps"] = record.trialFps;
+        told.push_back(quiet);
+        return told;
+    }
+    // How long a failed read waited, where one gave up its wait for a frame.
+    double waited = 0;
+    for (const Finding& event : record.events) {
+        waited = std::max(waited, event.facts.value("longestWaitSeconds", 0.0));
+    }
+    if (waited >= waitedOut && record.backend == "V4L2") {
+        Finding bound{"long.wait-bound"};
+        bound.facts["device"] = record.device;
+        bound.facts["waitedSeconds"] = waited;
+        bound.facts["variable"] = "OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT";
+        bound.facts["defaultSeconds"] = defaultSelectTimeout;
+        told.push_back(bound);
+    }
+    if (const Finding* retried = firstEnded(record, "retried")) {
+        Finding retry{"long.code-retry"};
+        retry.facts["device"] = record.device;
+        retry.facts["backend"] = record.backend;
+        retry.facts["seconds"] = retried->facts.value("seconds", 0.0);
+        retry.facts["failedReads"] = retried->facts.value("failedReads", 0);
+        told.push_back(retry);
+    }
+    const Finding* reopened = firstEnded(record, "reopened");
+    const Finding* back = firstEnded(record, "back");
+    if (reopened != nullptr || back != nullptr) {
+        const Finding& event = back != nullptr ? *back : *reopened;
+        Finding reopen{"long.code-reopen"};
+        reopen.facts["device"] = record.device;
+        reopen.facts["backend"] = record.backend;
+        reopen.facts["seconds"] = event.facts.value("seconds", 0.0);
+        reopen.facts["gone"] = back != nullptr;
+        told.push_back(reopen);
+    }
+    if (back != nullptr && back->facts.value("backAs", record.device) != record.device) {
+        Finding findAgain{"long.find-again"};
+        findAgain.facts["device"] = record.device;
+        findAgain.facts["backAs"] = back->facts.value("backAs", record.device);
+        findAgain.facts["backend"] = record.backend;
+        findAgain.facts["paths"] = persistentPaths;
+        if (openedByPath) findAgain.facts["openedByPath"] = *openedByPath;
+        told.push_back(findAgain);
+    }
+    return told;
+}

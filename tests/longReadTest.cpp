@@ -1,0 +1,317 @@
+// The long read on a camera faked on a clock of the test's: stalls, absences, slow and old
+// stretches, each found with its moment and told as it ends, and what the tool makes of them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/longRead.h"
+#include "diagnosis/longRead.h"
+#include "diagnosis/words/sentences.h"
+
+namespace {
+
+using Span = std::pair<double, double>;
+
+// What the camera does, on the test's clock (seconds).
+struct Timeline {
+    double fps = 30;
+    double waitLimit = 10;     // how long the back end waits for a frame before a read fails
+    std::vector<Span> stalls;  // no frame comes
+    std::vector<Span> away;    // unplugged: reads fail at once, it cannot be opened or found
+    std::optional<Span> slow;  // frames come at `slowFps`
+    double slowFps = 10;
+    int backAs = 0;  // its number once it came back
+    std::function<double(double)> ageMs = [](double) { return 40.0; };
+    bool warns = false;  // writes OpenCV's warning when a wait runs out
+};
+
+bool inside(const std::vector<Span>& spans, double t) {
+    return std::any_of(spans.begin(), spans.end(),
+                       [t](const Span& span) { return t >= span.first && t < span.second; });
+}
+
+// A camera whose every read moves the clock on as the real one would make the program wait.
+class ClockCamera : public cv::VideoCapture {
+public:
+    ClockCamera(double& clock, const Timeline& timeline, bool opens)
+        : clock_(clock), timeline_(timeline), open_(opens) {}
+
+    bool isOpened() const override { return open_; }
+
+    bool grab() override {
+        if (!open_ || inside(timeline_.away, clock_)) {
+            clock_ += 0.001;  // the driver answers ENODEV at once
+            return false;
+        }
+        const bool slow = timeline_.slow && clock_ >= timeline_.slow->first &&
+                          clock_ < timeline_.slow->second;
+        double next = clock_ + 1 / (slow ? timeline_.slowFps : timeline_.fps);
+        for (const Span& stall : timeline_.stalls) {
+            if (next >= stall.first && next < stall.second) next = stall.second;
+        }
+        for (const Span& gone : timeline_.away) {
+            if (gone.first > clock_ && gone.first <= next) {
+                clock_ = gone.first;
+                return false;
+            }
+        }
+        if (next - clock_ > timeline_.waitLimit) {
+            clock_ += timeline_.waitLimit;
+            if (timeline_.warns) {
+                std::fputs("[ WARN:0@1.000] global cap_v4l.cpp (1013) tryIoctl "
+                           "VIDEOIO(V4L2:/dev/video0): select() timeout.\n",
+                           stderr);
+                std::fflush(stderr);
+            }
+            return false;
+        }
+        clock_ = next;
+        timestamp_ = clock_ * 1000 - timeline_.ageMs(clock_);
+        return true;
+    }
+
+    bool retrieve(cv::OutputArray image, int = 0) override {
+        cv::Mat(4, 4, CV_8UC3, cv::Scalar(10, 20, 30)).copyTo(image);
+        return true;
+    }
+
+    double get(int property) const override {
+        return property == cv::CAP_PROP_POS_MSEC ? timestamp_ : 0;
+    }
+
+    bool set(int, double) override { return true; }
+    void release() override { open_ = false; }
+
+private:
+    double& clock_;
+    const Timeline& timeline_;
+    bool open_;
+    double timestamp_ = 0;
+};
+
+// The long read of camera 0, 30 fps in its trial, on `timeline`, for `seconds`.
+struct ClockRun {
+    double clock = 0;
+    Timeline timeline;
+    std::optional<double> stopAt;
+    std::vector<std::string> told;  // the lines the watch made, in order
+    int progressAsked = 0;
+    std::vector<std::string> kernel;
+
+    LongReadRecord read(double seconds) {
+        LongReadWorld world;
+        world.open = [this](int index) {
+            const bool there = !inside(timeline.away, clock) &&
+                               index == (clock > 0 && !timeline.away.empty() ? timeline.backAs : 0);
+            return std::make_shared<ClockCamera>(clock, timeline, there);
+        };
+        world.identify = [](int) { return std::string("usb-1|camera"); };
+        world.whereNow = [this](const std::string&) -> std::optional<int> {
+            if (inside(timeline.away, clock)) return std::nullopt;
+            return timeline.away.empty() ? 0 : timeline.backAs;
+        };
+        world.now = [this] { return clock; };
+        world.pause = [this](double pause) { clock += pause; };
+        world.stopAsked = [this] { return stopAt && clock >= *stopAt; };
+        world.memoryKb = [] { return std::optional<long long>(50000); };
+        LongReadWatch watch;
+        watch.line = [this](std::size_t, const Finding& finding) {
+            told.push_back(finding.id);
+            return std::string();
+        };
+        watch.progress = [this](const std::vector<LongReadProgress>&) {
+            ++progressAsked;
+            return std::string();
+        };
+        watch.kernelLines = [this](std::size_t, double, double) { return kernel; };
+        LongReadCamera camera;
+        camera.deviceIndex = 0;
+        camera.backend = "V4L2";
+        camera.trialFps = 30;
+        camera.trialAgeMs = 40;
+        LongReadLimits limits;
+        limits.seconds = seconds;
+        return runLongRead({camera}, limits, world, watch).at(0);
+    }
+};
+
+std::vector<std::string> idsOf(const Findings& findings) {
+    std::vector<std::string> ids;
+    for (const Finding& finding : findings) ids.push_back(finding.id);
+    return ids;
+}
+
+TEST(LongRead, ASteadyCameraMeetsNothingAndEveryStretchIsCounted) {
+    ClockRun run;
+    const LongReadRecord record = run.read(60);
+    EXPECT_TRUE(record.events.empty());
+    EXPECT_NEAR(static_cast<double>(record.frames), 1800, 2);
+    ASSERT_EQ(record.intervals.size(), 6u);
+    for (const RateInterval& interval : record.intervals) {
+        EXPECT_NEAR(static_cast<double>(interval.frames), 300, 2);
+        EXPECT_NEAR(interval.medianAgeMs, 40, 1);
+    }
+    EXPECT_FALSE(record.stopped);
+    EXPECT_EQ(idsOf(judgeLongRead(record, {}, std::nullopt)),
+              (std::vector<std::string>{"long.summary", "long.quiet"}));
+    const Facts summary = longReadSummary(record);
+    EXPECT_NEAR(summary["fpsPerMinute"]["median"].get<double>(), 30, 0.1);
+    EXPECT_DOUBLE_EQ(summary["deliveringShare"].get<double>(), 1.0);
+    EXPECT_GT(run.progressAsked, 0);
+}
+
+struct EventCase {
+    const char* name;
+    std::function<void(Timeline&)> setUp;
+    double seconds;
+    const char* id;
+    double at;
+    double length;
+    std::function<void(const Facts&)> check;
+    std::vector<std::string> judged;  // what comes after the summary
+};
+
+const EventCase eventCases[] = {
+    {"AShortStallEndsByItself", [](Timeline& t) { t.stalls = {{20, 23}}; }, 60, "long.stall", 20,
+     3,
+     [](const Facts& f) {
+         EXPECT_EQ(f["ended"], "frames-back");
+         EXPECT_EQ(f["failedReads"], 0);
+     },
+     {}},
+    {"AStallPastTheWaitIsReadOnFromTheSameCapture",
+     [](Timeline& t) { t.stalls = {{20, 35}}; }, 60, "long.stall", 20, 15,
+     [](const Facts& f) {
+         EXPECT_EQ(f["ended"], "retried");
+         EXPECT_EQ(f["failedReads"], 1);
+         EXPECT_NEAR(f["longestWaitSeconds"].get<double>(), 10, 0.05);
+     },
+     {"long.wait-bound", "long.code-retry"}},
+    {"AStallPastTwoWaitsIsReopened", [](Timeline& t) { t.stalls = {{20, 45}}; }, 60,
+     "long.stall", 20, 25,
+     [](const Facts& f) {
+         EXPECT_EQ(f["ended"], "reopened");
+         EXPECT_EQ(f["failedReads"], 2);
+     },
+     {"long.wait-bound", "long.code-reopen"}},
+    {"ACameraUnpluggedComesBackUnderAnotherNumber",
+     [](Timeline& t) {
+         t.away = {{20, 24}};
+         t.backAs = 2;
+     },
+     60, "long.gone", 20, 4,
+     [](const Facts& f) {
+         EXPECT_EQ(f["back"], true);
+         EXPECT_EQ(f["backAs"], 2);
+     },
+     {"long.code-reopen", "long.find-again"}},
+    {"ACameraThatDoesNotComeBackEndsItsReadAfterTheBound",
+     [](Timeline& t) { t.away = {{20, 1000}}; }, 300, "long.lost", 20, 60,
+     [](const Facts& f) { EXPECT_EQ(f["gone"], true); }, {}},
+    {"ASlowStretchIsTimedAndItsRateGiven",
+     [](Timeline& t) { t.slow = Span{10, 30}; }, 60, "long.slow", 10, 20,
+     [](const Facts& f) { EXPECT_NEAR(f["fps"].get<double>(), 10, 1.5); }, {}},
+    {"FramesThatComeOldAreAStretch",
+     [](Timeline& t) {
+         t.ageMs = [](double at) { return at >= 20 && at < 40 ? 600.0 : 40.0; };
+     },
+     60, "long.aged", 20, 20, [](const Facts& f) { EXPECT_NEAR(f["ageMs"].get<double>(), 600, 1); },
+     {}},
+};
+
+class LongReadEvents : public testing::TestWithParam<EventCase> {};
+
+TEST_P(LongReadEvents, AreFoundWithTheirMomentsAndToldAsTheyEnd) {
+    const EventCase& c = GetParam();
+    ClockRun run;
+    c.setUp(run.timeline);
+    run.kernel = {"usb 1-1: USB disconnect, device number 2"};
+    const LongReadRecord record = run.read(c.seconds);
+    ASSERT_EQ(record.events.size(), 1u) << idsOf(record.events).front();
+    const Finding& event = record.events.front();
+    EXPECT_EQ(event.id, c.id);
+    // Moments to within the pauses between tries to open the camera again.
+    EXPECT_NEAR(event.facts["at"].get<double>(), c.at, 0.6);
+    EXPECT_NEAR(event.facts["seconds"].get<double>(), c.length, 0.6);
+    c.check(event.facts);
+    EXPECT_TRUE(eventful(record));
+    // Told as it ended, with the kernel's lines of its time.
+    EXPECT_NE(std::find(run.told.begin(), run.told.end(), c.id), run.told.end());
+    std::vector<std::string> judged = idsOf(judgeLongRead(record, {}, std::nullopt));
+    ASSERT_EQ(judged.front(), "long.summary");
+    judged.erase(judged.begin());
+    EXPECT_EQ(judged, c.judged);
+    // Stalls and absences are time the camera did not deliver; slow or old frames still came.
+    const bool away = std::string(c.id) != "long.slow" && std::string(c.id) != "long.aged";
+    const double share = longReadSummary(record)["deliveringShare"].get<double>();
+    EXPECT_NEAR(share, away ? 1 - c.length / record.seconds : 1.0, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongReadEvents, testing::ValuesIn(eventCases),
+                         [](const testing::TestParamInfo<EventCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(LongRead, AStopEndsItAtOnceWithWhatWasReadSoFar) {
+    ClockRun run;
+    run.stopAt = 12;
+    const LongReadRecord record = run.read(60);
+    EXPECT_TRUE(record.stopped);
+    EXPECT_NEAR(record.seconds, 12, 0.1);
+    EXPECT_TRUE(record.events.empty());
+    EXPECT_NEAR(static_cast<double>(record.frames), 360, 2);
+}
+
+TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
+    ClockRun run;
+    run.timeline.stalls = {{20, 35}};
+    run.timeline.warns = true;
+    run.kernel = {"usb 1-1: reset high-speed USB device number 2 using xhci_hcd"};
+    const LongReadRecord record = run.read(60);
+    EXPECT_EQ(record.selectTimeouts, 1);
+    ASSERT_EQ(record.events.size(), 1u);
+    // What the readers kept is the event; what was told carries what was said meanwhile.
+    EXPECT_EQ(run.told, (std::vector<std::string>{"waiting", "long.stall"}));
+    Finding told = record.events.front();
+    told.facts["selectTimeouts"] = 1;
+    told.facts["kernel"] = run.kernel;
+    EXPECT_THAT(sentenceOf(told),
+                testing::AllOf(testing::HasSubstr("camera 0 stalled 20.0 s in: no frame for 15.0 s"),
+                               testing::HasSubstr("OpenCV warned \"select() timeout\" once"),
+                               testing::HasSubstr("\"usb 1-1: reset high-speed USB device")));
+}
+
+TEST(LongRead, RatesPerMinuteCountWholeMinutesAndALongEnoughRest) {
+    LongReadRecord record;
+    for (int k = 0; k < 13; ++k) {
+        record.intervals.push_back({k * 10.0, 10, k < 6 ? 300 : 150, -1});
+    }
+    record.intervals.push_back({130, 5, 75, -1});  // a rest of 15 s in all: counted
+    const std::vector<double> rates = ratesPerMinute(record);
+    ASSERT_EQ(rates.size(), 3u);
+    EXPECT_DOUBLE_EQ(rates[0], 30);
+    EXPECT_DOUBLE_EQ(rates[1], 15);
+    EXPECT_DOUBLE_EQ(rates[2], 15);
+    record.intervals.pop_back();
+    EXPECT_EQ(ratesPerMinute(record).size(), 3u);  // 10 s left: still a rest worth its rate
+    record.intervals.pop_back();
+    EXPECT_EQ(ratesPerMinute(record).size(), 2u);  // none left
+}
+
+TEST(LongRead, TheStallThresholdIsFourPeriodsAndAtLeastASecond) {
+    EXPECT_DOUBLE_EQ(stallThreshold(30), 1);
+    EXPECT_DOUBLE_EQ(stallThreshold(2), 2);
+    EXPECT_DOUBLE_EQ(stallThreshold(0), 1);
+}
+
+}  // namespace
