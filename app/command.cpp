@@ -50,7 +50,14 @@ int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>
     for (std::size_t k = 0; k < cameras.size() && k < result.records.size(); ++k) {
         for (Facts& trial : trials) {
             if (trial.value("device", -1) != cameras[k].deviceIndex) continue;
-            trial["longRead"] = longReadReport(result.records[k], result.judged[k], result.signal);
+            // What was said of the long read as a whole (a kernel log it could not read) goes
+            // with each camera's own findings.
+            Findings findings;
+            for (const Finding& note : result.notes) {
+                if (note.id != "waiting") findings.push_back(note);
+            }
+            findings.insert(findings.end(), result.judged[k].begin(), result.judged[k].end());
+            trial["longRead"] = longReadReport(result.records[k], findings, result.signal);
         }
     }
     return longReadStatus(status, result);
@@ -157,6 +164,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     TrialOptions options{preview, false};
     if (!arguments.modes.empty()) options.mode = arguments.modes.front();
     TrialOutcome outcome = trial(arguments.device, options, dialogue, err);
+    outcome.device = arguments.device;
     int status = outcome.compatible ? Compatible : NotCompatible;
     if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
     if (!arguments.snapshot.empty()) {

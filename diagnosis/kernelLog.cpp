@@ -1,6 +1,7 @@
 // Reads the kernel's log records and picks a camera's messages out of them.
 #include "diagnosis/kernelLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -41,15 +42,28 @@ std::optional<KernelLine> parseKernelRecord(const std::string& record) {
 std::vector<std::string> linesAbout(const std::vector<KernelLine>& lines,
                                     const std::vector<std::string>& names, double from, double to) {
     std::vector<std::string> about;
+    std::string last;
+    int repeats = 0;
+    const auto endRepeats = [&] {
+        if (repeats > 0) about.back() += " (" + std::to_string(repeats + 1) + " times)";
+        repeats = 0;
+    };
     for (const KernelLine& line : lines) {
         if (line.seconds < from || line.seconds > to) continue;
-        for (const std::string& name : names) {
-            if (!name.empty() && line.text.find(name) != std::string::npos) {
-                about.push_back(line.text);
-                break;
-            }
+        const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return !name.empty() && line.text.find(name) != std::string::npos;
+        });
+        if (!named) continue;
+        // A line said again at once (a transfer error per buffer) is said once, with its count.
+        if (!about.empty() && line.text == last) {
+            ++repeats;
+            continue;
         }
+        endRepeats();
         if (about.size() == mostLines) break;
+        about.push_back(line.text);
+        last = line.text;
     }
+    endRepeats();
     return about;
 }

@@ -27,8 +27,8 @@ void readKernelLog(KernelLog& log);
 
 void closeKernelLog(KernelLog& log);
 
-// The words by which the kernel names camera `deviceIndex` and its device in its messages
-// ("usb 1-1:", "1-1:1.0", "uvcvideo"); empty when it cannot be told.
+// The words by which the kernel names camera `deviceIndex`'s device in its messages (" 1-1:"
+// for a USB camera); empty when it cannot be told.
 std::vector<std::string> kernelNamesOf(int deviceIndex);
 
 // One record of the kernel's log as the kernel hands it out ("6,1234,5678901,-;usb 1-1: USB

@@ -18,6 +18,8 @@
 #include "app/command.h"
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
+#include "capture/longRead.h"
+#include "diagnosis/longRead.h"
 #include "capture/camerasTogether.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/pictureCheck.h"
@@ -85,6 +87,21 @@ protected:
                 }
                 togetherRun = chosen;
                 return runTogetherTrialOn(cameras, preview, dialogue, remarks);
+            },
+            {},
+            [&](const std::vector<LongReadCamera>& cameras, double seconds, bool json,
+                std::ostream&) {
+                longReadCameras = cameras;
+                longReadSeconds = seconds;
+                longReadJson = json;
+                LongReadResult result = longReadResult;
+                for (const LongReadCamera& camera : cameras) {
+                    LongReadRecord record = longReadRecord;
+                    record.device = camera.deviceIndex;
+                    result.records.push_back(record);
+                    result.judged.push_back(judgeLongRead(record, {}, std::nullopt));
+                }
+                return result;
             });
     }
 
@@ -108,7 +125,34 @@ protected:
     int reports = 0;
     std::map<int, std::function<Read(int)>> scripts;  // cameras read together, where not `script`
     std::vector<int> togetherRun;                     // the cameras read together, as given
+    LongReadRecord longReadRecord;  // what each camera's long read met
+    LongReadResult longReadResult;  // and how it ended
+    std::vector<LongReadCamera> longReadCameras;  // the cameras read on, as given
+    double longReadSeconds = 0;
+    bool longReadJson = false;
 };
+
+// A long read of 40 s at 30 fps that met `events`.
+LongReadRecord longReadOf(Findings events) {
+    LongReadRecord record;
+    record.backend = "V4L2";
+    record.plannedSeconds = record.seconds = 40;
+    record.trialFps = 30;
+    record.frames = 1200;
+    for (int k = 0; k < 4; ++k) record.intervals.push_back({k * 10.0, 10, 300, 35});
+    record.events = std::move(events);
+    return record;
+}
+
+Finding stallOf(double seconds) {
+    Finding stall{"long.stall"};
+    stall.facts["at"] = 12.5;
+    stall.facts["seconds"] = seconds;
+    stall.facts["failedReads"] = 1;
+    stall.facts["longestWaitSeconds"] = 10.0;
+    stall.facts["ended"] = "retried";
+    return stall;
+}
 
 Read always(int) { return Read::Frame; }
 Read stopsAtThirty(int n) { return n <= 30 ? Read::Frame : Read::Empty; }
@@ -586,3 +630,64 @@ TEST_F(ScriptRun, OneOfSeveralCamerasNotInTheListIsBadUsageBeforeAnyIsTouched) {
 }
 
 }  // namespace
+
+TEST_F(ScriptRun, TheLongReadFollowsOnlyATrialThatDeliveredAndSetsTheExitStatus) {
+    const struct {
+        const char* name;
+        std::function<Read(int)> script;
+        Findings events;
+        int signal;
+        int status;
+        bool readOn;
+    } cases[] = {
+        {"quiet", always, {}, 0, 0, true},
+        {"a stall", always, {stallOf(15)}, 0, 5, true},
+        {"stopped by Ctrl+C", always, {}, 2, 130, true},
+        {"stopped by SIGTERM after a stall", always, {stallOf(15)}, 15, 143, true},
+        {"a trial that failed", stopsAtThirty, {}, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        longReadCameras.clear();
+        longReadRecord = longReadOf(c.events);
+        longReadResult.signal = c.signal;
+        EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--duration", "40s", "--mode",
+                       "64x48"},
+                      c.script),
+                  c.status);
+        expectValidReport(out.str());
+        const json trial = json::parse(out.str())["trial"];
+        EXPECT_EQ(trial.contains("longRead"), c.readOn);
+        if (!c.readOn) {
+            EXPECT_TRUE(longReadCameras.empty());
+            continue;
+        }
+        ASSERT_EQ(longReadCameras.size(), 1u);
+        EXPECT_EQ(longReadCameras[0].deviceIndex, 0);
+        EXPECT_EQ(longReadCameras[0].mode->size, cv::Size(64, 48));  // as the trial asked it
+        EXPECT_GT(longReadCameras[0].trialFps, 0);
+        EXPECT_DOUBLE_EQ(longReadSeconds, 40);
+        EXPECT_TRUE(longReadJson);
+        EXPECT_EQ(trial["longRead"]["eventful"], !c.events.empty());
+        EXPECT_EQ(trial["longRead"]["events"].size(), c.events.size());
+        EXPECT_EQ(trial["longRead"]["intervals"].size(), 4u);
+        EXPECT_EQ(trial["longRead"].contains("signal"), c.signal != 0);
+    }
+}
+
+TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {
+    const DeviceList three{"Front", "Side", "Back"};
+    scripts = {{1, stopsAtThirty}};
+    longReadRecord = longReadOf({stallOf(4)});
+    EXPECT_EQ(run({"--device", "2,1,0", "--no-preview", "--json", "--duration", "1m"}, always,
+                  three),
+              1);  // camera 1 failed its trial, so a stall later is not what the status says
+    ASSERT_EQ(longReadCameras.size(), 2u);
+    EXPECT_EQ(longReadCameras[0].deviceIndex, 2);
+    EXPECT_EQ(longReadCameras[1].deviceIndex, 0);
+    expectValidReport(out.str());
+    const json report = json::parse(out.str());
+    EXPECT_EQ(report["trials"][0]["longRead"]["summary"]["device"], 2);
+    EXPECT_FALSE(report["trials"][1].contains("longRead"));
+    EXPECT_EQ(report["trials"][2]["longRead"]["summary"]["device"], 0);
+}

@@ -38,7 +38,10 @@ add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uv
                  uvc-mode uvc-mode-not-offered)
 # Camera settings: listed, proven and put back on vivid and on the USB webcam, and put back
 # when the tool is stopped in the middle of a proof.
-add_vm_scenarios(controls controls-uvc controls-interrupted)
+add_vm_scenarios(controls controls-uvc controls-interrupted controls-sigint-ignored)
+# Read on for minutes after the trial: a USB webcam that stalls for 15 s, and one pulled out and
+# plugged in again, ended with SIGTERM once it came back.
+add_vm_scenarios(long-stall long-replug)
 # Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)

@@ -53,16 +53,11 @@ std::vector<std::string> kernelNamesOf(int deviceIndex) {
     const fs::path device = fs::canonical(
         "/sys/class/video4linux/video" + std::to_string(deviceIndex) + "/device", error);
     if (error) return {};
-    std::vector<std::string> names;
-    // A USB camera's node hangs on an interface ("1-1:1.0") of its device ("1-1").
-    const std::string interface = device.filename().string();
+    // A USB camera's node hangs on an interface ("1-1:1.0") of its device ("1-1"), which the
+    // USB core and uvcvideo name in their lines ("usb 1-1: ...", "uvcvideo 1-1:1.1: ..."); the
+    // blank before it keeps "11-1" out.
     if (fs::exists(device / "bInterfaceNumber", error)) {
-        const std::string usb = device.parent_path().filename().string();
-        names = {"usb " + usb + ":", interface, usb + ":"};
-    } else {
-        names = {interface + ":"};
+        return {" " + device.parent_path().filename().string() + ":"};
     }
-    const fs::path driver = fs::canonical(device / "driver", error);
-    if (!error) names.push_back(driver.filename().string() + ":");
-    return names;
+    return {" " + device.filename().string() + ":"};
 }

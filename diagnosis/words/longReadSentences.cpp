@@ -205,8 +205,10 @@ std::string codeReopen(const Facts& f) {
 
 std::string findAgain(const Facts& f) {
     std::string sentence = camera(f) + " came back as camera " + decimal(f, "backAs") +
-                           ": its number changed, since the old one was still held when it "
-                           "returned; ";
+                           ": a camera plugged in again gets the lowest number free, and its old "
+                           "one stays taken while any program still holds the old node open, so "
+                           "a program that reopens by number may open nothing, or another "
+                           "camera; ";
     const Facts& paths = f.at("paths");
     if (paths.empty()) {
         return sentence + "udev's /dev/v4l/by-id/ and by-path/ links, which keep a name across a "

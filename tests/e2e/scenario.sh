@@ -76,6 +76,11 @@ case $name in
             echo \$! > /tmp/other-program.pid
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     together-unplugged) options=(--no-vivid --uvc '' --uvc '' --uvc-unplug 2:f30) ;;
+    # Read on for minutes: a webcam whose frames stop for 15 s once it has sent 400 (after the
+    # trial and the reads that follow it, a few seconds into the long read), and one pulled out
+    # once it has sent 400 and plugged in again 4 s later.
+    long-stall) options=(--no-vivid --uvc '' --uvc-stall 1:400:15) ;;
+    long-replug) options=(--no-vivid --uvc '' --uvc-unplug f400 --uvc-replug 4) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;
@@ -108,7 +113,7 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     uvc-unbound)   # plugged in, but its driver let go of it
         options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
     uvc-* | wine-uvc | controls-uvc) options=(--no-vivid --uvc '') ;;
-    controls | controls-interrupted | wine-controls)   # one webcam
+    controls | controls-interrupted | controls-sigint-ignored | wine-controls)   # one webcam
         options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;
     default-without-v4l2src)   # GStreamer without gstreamer1.0-plugins-good's camera element
         plugins=$(mktemp -d /var/tmp/webcam-check-gst.XXXXXX)
@@ -138,6 +143,14 @@ esac
 # it must put the setting back.
 [ "$name" = controls-interrupted ] && command=(/usr/bin/python3 "$helpers/interrupt-on-change.py"
     /dev/video0 0x980900,0x980901,0x980902,0x980903 -- "${command[@]}")
+# Started as a script's background job starts it, with SIGINT ignored: Ctrl+C's signal, sent
+# the moment a setting changes, must change nothing, and the settings come back as they were.
+[ "$name" = controls-sigint-ignored ] && command=(/usr/bin/python3 "$helpers/interrupt-on-change.py"
+    /dev/video0 0x980900,0x980901,0x980902,0x980903 -- sh -c 'trap "" INT; exec "$@"' sh
+    "${command[@]}")
+# Ended with SIGTERM once the camera came back: the summary so far, and exit status 143.
+[ "$name" = long-replug ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py" TERM
+    'came back' -- "${command[@]}")
 # The feed stops once the tool has taken 10 frames, however fast or slow it reads.
 [ "$name" = loopback-feed-stops ] && command=(/usr/bin/python3 "$helpers/frames-taken.py"
     /dev/video0 10 --stop /tmp/feed.pid -- "${command[@]}")
