@@ -19,7 +19,8 @@ int badUsage(std::ostream& err, const std::string& why) {
     return BadUsage;
 }
 
-// The cameras that delivered their trial, to be read on for --duration.
+// The cameras that delivered their trial, to be read on for --duration, each in the mode it was
+// read in.
 std::vector<LongReadCamera> longReadCameras(const std::vector<TrialOutcome>& outcomes,
                                             const std::vector<std::optional<CameraMode>>& modes) {
     std::vector<LongReadCamera> cameras;
@@ -28,7 +29,11 @@ std::vector<LongReadCamera> longReadCameras(const std::vector<TrialOutcome>& out
         if (!outcome.compatible) continue;
         LongReadCamera camera;
         camera.deviceIndex = outcome.device;
-        camera.mode = modes[k];
+        // The mode the trial read in, asked again: what the reads after the trial set may have
+        // stayed with the device (DirectShow under wine keeps the last size asked).
+        camera.mode = modes[k] ? *modes[k]
+                               : CameraMode{outcome.taken.size, outcome.taken.fourcc,
+                                            outcome.taken.fps, true};
         camera.backend = outcome.backend;
         camera.trialFps = outcome.readFps;
         camera.trialAgeMs = outcome.typicalAgeMs;

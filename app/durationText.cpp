@@ -8,10 +8,20 @@ std::optional<double> parseDuration(const std::string& text) {
     std::string number = text;
     if (!number.empty()) {
         switch (number.back()) {
-            case 's': unit = 1; number.pop_back(); break;
-            case 'm': unit = 60; number.pop_back(); break;
-            case 'h': unit = 3600; number.pop_back(); break;
-            default: break;
+            case 's':
+                unit = 1;
+                number.pop_back();
+                break;
+            case 'm':
+                unit = 60;
+                number.pop_back();
+                break;
+            case 'h':
+                unit = 3600;
+                number.pop_back();
+                break;
+            default:
+                break;
         }
     }
     double value = 0;

@@ -51,9 +51,8 @@ std::optional<bool> proveByPath(const std::vector<std::string>& paths) {
     if (paths.empty()) return std::nullopt;
     auto opened = std::make_shared<bool>(false);
     const std::string path = paths.front();
-    if (!finishWithin(pathProofLimit, [opened, path] {
-            onCameraThread([&] { *opened = opensByPath(path); });
-        })) {
+    if (!finishWithin(pathProofLimit,
+                      [opened, path] { onCameraThread([&] { *opened = opensByPath(path); }); })) {
         return std::nullopt;
     }
     return *opened;
@@ -72,7 +71,8 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
     Finding starting = waitingFor("long-read", cameras.front().deviceIndex, seconds);
     if (cameras.size() > 1) {
         starting.facts["cameras"] = Facts::array();
-        for (const LongReadCamera& camera : cameras) starting.facts["cameras"].push_back(camera.deviceIndex);
+        for (const LongReadCamera& camera : cameras)
+            starting.facts["cameras"].push_back(camera.deviceIndex);
     }
     say(starting, result.notes);
     KernelLog log = openKernelLog();
@@ -97,7 +97,8 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
     watch.progress = [&](const std::vector<LongReadProgress>& progress) -> std::string {
         if (!showProgress) return {};
         const Clock::time_point now = Clock::now();
-        if (now - lastProgress < (terminal ? Clock::duration(terminalEvery) : plainEvery)) return {};
+        if (now - lastProgress < (terminal ? Clock::duration(terminalEvery) : plainEvery))
+            return {};
         lastProgress = now;
         std::vector<Facts> facts;
         for (const LongReadProgress& camera : progress) facts.push_back(progressFacts(camera));

@@ -21,9 +21,9 @@ struct LongReadResult {
 // Reads `cameras` on for `seconds`. The progress line goes to `err` over itself on a terminal,
 // as a plain line every minute elsewhere, and not at all when `progressOnlyOnTerminal` and
 // standard error is no terminal.
-using LongReader = std::function<LongReadResult(const std::vector<LongReadCamera>& cameras,
-                                                double seconds, bool progressOnlyOnTerminal,
-                                                std::ostream& err)>;
+using LongReader =
+    std::function<LongReadResult(const std::vector<LongReadCamera>& cameras, double seconds,
+                                 bool progressOnlyOnTerminal, std::ostream& err)>;
 
 // The long read through the tool's back end, the kernel's log and the signals of this machine.
 LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double seconds,

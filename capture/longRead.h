@@ -29,10 +29,10 @@ struct LongReadCamera {
 
 // How long things may take.
 struct LongReadLimits {
-    double seconds = 0;               // --duration
-    double recoverySeconds = 60;      // trying a failed camera again and reopening it
-    double retryPauseSeconds = 0.5;   // between two tries to open it again
-    double intervalSeconds = 10;      // the stretch each rate is kept for
+    double seconds = 0;              // --duration
+    double recoverySeconds = 60;     // trying a failed camera again and reopening it
+    double retryPauseSeconds = 0.5;  // between two tries to open it again
+    double intervalSeconds = 10;     // the stretch each rate is kept for
 };
 
 // What the long read asks of the world; a test fakes each.
@@ -44,9 +44,9 @@ struct LongReadWorld {
     std::function<std::string(int index)> identify;
     // The number of the camera with `identity` now; none while it is gone.
     std::function<std::optional<int>(const std::string& identity)> whereNow;
-    std::function<double()> now;        // seconds on the steady clock
-    std::function<void(double)> pause;  // waits that long
-    std::function<bool()> stopAsked;    // Ctrl+C or SIGTERM came
+    std::function<double()> now;                         // seconds on the steady clock
+    std::function<void(double)> pause;                   // waits that long
+    std::function<bool()> stopAsked;                     // Ctrl+C or SIGTERM came
     std::function<std::optional<long long>()> memoryKb;  // the tool's own resident memory
 };
 

@@ -21,7 +21,8 @@ LongReadWorld cameraWorld() {
     };
     // Waits in short steps, so that Ctrl+C is not kept waiting.
     world.pause = [](double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (stopSignal() == 0 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

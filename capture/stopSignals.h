@@ -11,4 +11,3 @@ int stopSignal();
 
 // SIGINT and SIGTERM do again what they did before.
 void unwatchStopSignals();
-

@@ -34,8 +34,8 @@ std::optional<int> findCamera(const std::string& identity) {
 
 std::vector<std::string> persistentCameraPathsUnder(const fs::path& root, int deviceIndex) {
     std::error_code error;
-    const fs::path node = fs::weakly_canonical(root / ("dev/video" + std::to_string(deviceIndex)),
-                                               error);
+    const fs::path node =
+        fs::weakly_canonical(root / ("dev/video" + std::to_string(deviceIndex)), error);
     std::vector<std::string> paths;
     for (const char* folder : {"dev/v4l/by-id", "dev/v4l/by-path"}) {
         std::vector<std::string> found;

@@ -75,7 +75,8 @@ Facts longReadSummary(const LongReadRecord& record) {
         record.seconds > 0 ? std::clamp(1 - record.awaySeconds / record.seconds, 0.0, 1.0) : 0.0;
     double longest = 0;
     for (const Finding& event : record.events) {
-        if (event.id == "long.stall") longest = std::max(longest, event.facts.value("seconds", 0.0));
+        if (event.id == "long.stall")
+            longest = std::max(longest, event.facts.value("seconds", 0.0));
     }
     summary["stalls"] = countOf(record, "long.stall");
     summary["longestStallSeconds"] = longest;
@@ -107,13 +108,15 @@ Facts longReadSummary(const LongReadRecord& record) {
     return summary;
 }
 
-Findings judgeLongRead(const LongReadRecord& record, const std::vector<std::string>& persistentPaths,
+Findings judgeLongRead(const LongReadRecord& record,
+                       const std::vector<std::string>& persistentPaths,
                        std::optional<bool> openedByPath) {
     Findings told;
     Finding summary{"long.summary"};
     summary.facts = longReadSummary(record);
     told.push_back(summary);
-    if (!eventful(record)) {
+    // A read cut short before frames came, or while none came, delivered nothing to speak of.
+    if (!eventful(record) && record.frames > 0 && record.awaySeconds == 0) {
         Finding quiet{"long.quiet"};
         quiet.facts["device"] = record.device;
         quiet.facts["seconds"] = record.seconds;
@@ -122,6 +125,7 @@ Findings judgeLongRead(const LongReadRecord& record, const std::vector<std::stri
         told.push_back(quiet);
         return told;
     }
+    if (!eventful(record)) return told;
     // How long a failed read waited, where one gave up its wait for a frame.
     double waited = 0;
     for (const Finding& event : record.events) {

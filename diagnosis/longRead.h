@@ -53,11 +53,12 @@ std::vector<double> ratesPerMinute(const LongReadRecord& record);
 // Whether the camera stalled, went away or fell behind.
 bool eventful(const LongReadRecord& record);
 
-// What comes after the events: "long.summary", then either "long.quiet" or the lines a
-// program needs for what happened ("long.code-retry", "long.code-reopen", "long.wait-bound",
+// What comes after the events: "long.summary", then "long.quiet" when frames came all the time,
+// or the lines a program needs for what happened ("long.code-retry", "long.code-reopen", "long.wait-bound",
 // "long.find-again"). `persistentPaths` are the links that name the camera whatever its number,
 // `openedByPath` whether OpenCV read it through the first of them.
-Findings judgeLongRead(const LongReadRecord& record, const std::vector<std::string>& persistentPaths,
+Findings judgeLongRead(const LongReadRecord& record,
+                       const std::vector<std::string>& persistentPaths,
                        std::optional<bool> openedByPath);
 
 // The summary's figures, for the report.

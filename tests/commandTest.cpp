@@ -685,6 +685,9 @@ TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {
     ASSERT_EQ(longReadCameras.size(), 2u);
     EXPECT_EQ(longReadCameras[0].deviceIndex, 2);
     EXPECT_EQ(longReadCameras[1].deviceIndex, 0);
+    // No mode was asked: each is read on in the mode its trial read, asked again.
+    ASSERT_TRUE(longReadCameras[0].mode.has_value());
+    EXPECT_EQ(longReadCameras[0].mode->size, cv::Size(64, 48));
     expectValidReport(out.str());
     const json report = json::parse(out.str());
     EXPECT_EQ(report["trials"][0]["longRead"]["summary"]["device"], 2);

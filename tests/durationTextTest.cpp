@@ -12,8 +12,8 @@ TEST(DurationText, TakesSecondsMinutesAndHours) {
     const struct {
         const char* text;
         double seconds;
-    } taken[] = {{"90", 90},   {"90s", 90},   {"1.5m", 90},   {"2h", 7200}, {"24h", 86400},
-                 {"0.5", 0.5}, {".5m", 30},   {"10.", 10},    {"007m", 420}, {"1440m", 86400}};
+    } taken[] = {{"90", 90},   {"90s", 90}, {"1.5m", 90}, {"2h", 7200},  {"24h", 86400},
+                 {"0.5", 0.5}, {".5m", 30}, {"10.", 10},  {"007m", 420}, {"1440m", 86400}};
     for (const auto& c : taken) {
         SCOPED_TRACE(c.text);
         const std::optional<double> seconds = parseDuration(c.text);
@@ -23,9 +23,29 @@ TEST(DurationText, TakesSecondsMinutesAndHours) {
 }
 
 TEST(DurationText, RefusesZeroMoreThanADayAndAnythingElse) {
-    for (const char* text : {"", "0", "0s", "0.0m", "24.01h", "25h", "86401", "1d", "-1", "+1",
-                             "1e3", "1 m", " 1", "m", ".", "1..2", "1.2.3", "inf", "nan", "0x10",
-                             "1,5m", "10ms", "99999999999999999999999h"}) {
+    for (const char* text : {"",
+                             "0",
+                             "0s",
+                             "0.0m",
+                             "24.01h",
+                             "25h",
+                             "86401",
+                             "1d",
+                             "-1",
+                             "+1",
+                             "1e3",
+                             "1 m",
+                             " 1",
+                             "m",
+                             ".",
+                             "1..2",
+                             "1.2.3",
+                             "inf",
+                             "nan",
+                             "0x10",
+                             "1,5m",
+                             "10ms",
+                             "99999999999999999999999h"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parseDuration(text).has_value());
     }

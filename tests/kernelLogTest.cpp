@@ -35,11 +35,11 @@ TEST(KernelLog, ACamerasLinesAreThoseOfItsTimeThatNameItWithRepeatsCounted) {
         {24.0, "usb 1-1: new high-speed USB device number 3 using dummy_hcd"},
         {40.0, "usb 1-1: reset high-speed USB device number 3 using dummy_hcd"},  // after
     };
-    EXPECT_EQ(linesAbout(lines, {" 1-1:"}, 19, 25),
-              (std::vector<std::string>{
-                  "usb 1-1: USB disconnect, device number 2",
-                  "uvcvideo 1-1:1.1: Failed to resubmit video URB (-19). (3 times)",
-                  "usb 1-1: new high-speed USB device number 3 using dummy_hcd"}));
+    EXPECT_EQ(
+        linesAbout(lines, {" 1-1:"}, 19, 25),
+        (std::vector<std::string>{"usb 1-1: USB disconnect, device number 2",
+                                  "uvcvideo 1-1:1.1: Failed to resubmit video URB (-19). (3 times)",
+                                  "usb 1-1: new high-speed USB device number 3 using dummy_hcd"}));
     EXPECT_TRUE(linesAbout(lines, {}, 0, 100).empty());
 }
 

@@ -53,8 +53,8 @@ public:
             clock_ += 0.001;  // the driver answers ENODEV at once
             return false;
         }
-        const bool slow = timeline_.slow && clock_ >= timeline_.slow->first &&
-                          clock_ < timeline_.slow->second;
+        const bool slow =
+            timeline_.slow && clock_ >= timeline_.slow->first && clock_ < timeline_.slow->second;
         double next = clock_ + 1 / (slow ? timeline_.slowFps : timeline_.fps);
         for (const Span& stall : timeline_.stalls) {
             if (next >= stall.first && next < stall.second) next = stall.second;
@@ -68,9 +68,10 @@ public:
         if (next - clock_ > timeline_.waitLimit) {
             clock_ += timeline_.waitLimit;
             if (timeline_.warns) {
-                std::fputs("[ WARN:0@1.000] global cap_v4l.cpp (1013) tryIoctl "
-                           "VIDEOIO(V4L2:/dev/video0): select() timeout.\n",
-                           stderr);
+                std::fputs(
+                    "[ WARN:0@1.000] global cap_v4l.cpp (1013) tryIoctl "
+                    "VIDEOIO(V4L2:/dev/video0): select() timeout.\n",
+                    stderr);
                 std::fflush(stderr);
             }
             return false;
@@ -182,7 +183,13 @@ struct EventCase {
 };
 
 const EventCase eventCases[] = {
-    {"AShortStallEndsByItself", [](Timeline& t) { t.stalls = {{20, 23}}; }, 60, "long.stall", 20,
+    {"AShortStallEndsByItself",
+     [](Timeline& t) {
+         t.stalls = {{20, 23}};
+     },
+     60,
+     "long.stall",
+     20,
      3,
      [](const Facts& f) {
          EXPECT_EQ(f["ended"], "frames-back");
@@ -190,15 +197,27 @@ const EventCase eventCases[] = {
      },
      {}},
     {"AStallPastTheWaitIsReadOnFromTheSameCapture",
-     [](Timeline& t) { t.stalls = {{20, 35}}; }, 60, "long.stall", 20, 15,
+     [](Timeline& t) {
+         t.stalls = {{20, 35}};
+     },
+     60,
+     "long.stall",
+     20,
+     15,
      [](const Facts& f) {
          EXPECT_EQ(f["ended"], "retried");
          EXPECT_EQ(f["failedReads"], 1);
          EXPECT_NEAR(f["longestWaitSeconds"].get<double>(), 10, 0.05);
      },
      {"long.wait-bound", "long.code-retry"}},
-    {"AStallPastTwoWaitsIsReopened", [](Timeline& t) { t.stalls = {{20, 45}}; }, 60,
-     "long.stall", 20, 25,
+    {"AStallPastTwoWaitsIsReopened",
+     [](Timeline& t) {
+         t.stalls = {{20, 45}};
+     },
+     60,
+     "long.stall",
+     20,
+     25,
      [](const Facts& f) {
          EXPECT_EQ(f["ended"], "reopened");
          EXPECT_EQ(f["failedReads"], 2);
@@ -209,23 +228,42 @@ const EventCase eventCases[] = {
          t.away = {{20, 24}};
          t.backAs = 2;
      },
-     60, "long.gone", 20, 4,
+     60,
+     "long.gone",
+     20,
+     4,
      [](const Facts& f) {
          EXPECT_EQ(f["back"], true);
          EXPECT_EQ(f["backAs"], 2);
      },
      {"long.code-reopen", "long.find-again"}},
     {"ACameraThatDoesNotComeBackEndsItsReadAfterTheBound",
-     [](Timeline& t) { t.away = {{20, 1000}}; }, 300, "long.lost", 20, 60,
-     [](const Facts& f) { EXPECT_EQ(f["gone"], true); }, {}},
-    {"ASlowStretchIsTimedAndItsRateGiven",
-     [](Timeline& t) { t.slow = Span{10, 30}; }, 60, "long.slow", 10, 20,
-     [](const Facts& f) { EXPECT_NEAR(f["fps"].get<double>(), 10, 1.5); }, {}},
-    {"FramesThatComeOldAreAStretch",
      [](Timeline& t) {
-         t.ageMs = [](double at) { return at >= 20 && at < 40 ? 600.0 : 40.0; };
+         t.away = {{20, 1000}};
      },
-     60, "long.aged", 20, 20, [](const Facts& f) { EXPECT_NEAR(f["ageMs"].get<double>(), 600, 1); },
+     300,
+     "long.lost",
+     20,
+     60,
+     [](const Facts& f) { EXPECT_EQ(f["gone"], true); },
+     {}},
+    {"ASlowStretchIsTimedAndItsRateGiven",
+     [](Timeline& t) {
+         t.slow = Span{10, 30};
+     },
+     60,
+     "long.slow",
+     10,
+     20,
+     [](const Facts& f) { EXPECT_NEAR(f["fps"].get<double>(), 10, 1.5); },
+     {}},
+    {"FramesThatComeOldAreAStretch",
+     [](Timeline& t) { t.ageMs = [](double at) { return at >= 20 && at < 40 ? 600.0 : 40.0; }; },
+     60,
+     "long.aged",
+     20,
+     20,
+     [](const Facts& f) { EXPECT_NEAR(f["ageMs"].get<double>(), 600, 1); },
      {}},
 };
 
@@ -272,6 +310,20 @@ TEST(LongRead, AStopEndsItAtOnceWithWhatWasReadSoFar) {
     EXPECT_NEAR(static_cast<double>(record.frames), 360, 2);
 }
 
+TEST(LongRead, AStopBeforeTheFirstFrameIsNeitherAStallNorQuiet) {
+    ClockRun run;
+    run.timeline.stalls = {{0, 100}};
+    run.timeline.waitLimit = 200;
+    run.stopAt = 3;  // comes while the first read waits, which then says nothing
+    const LongReadRecord record = run.read(60);
+    EXPECT_TRUE(record.stopped);
+    EXPECT_EQ(record.frames, 0);
+    EXPECT_TRUE(record.events.empty());
+    EXPECT_DOUBLE_EQ(longReadSummary(record)["deliveringShare"].get<double>(), 0.0);
+    EXPECT_EQ(idsOf(judgeLongRead(record, {}, std::nullopt)),
+              std::vector<std::string>{"long.summary"});
+}
+
 TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
     ClockRun run;
     run.timeline.stalls = {{20, 35}};
@@ -285,10 +337,11 @@ TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
     Finding told = record.events.front();
     told.facts["selectTimeouts"] = 1;
     told.facts["kernel"] = run.kernel;
-    EXPECT_THAT(sentenceOf(told),
-                testing::AllOf(testing::HasSubstr("camera 0 stalled 20.0 s in: no frame for 15.0 s"),
-                               testing::HasSubstr("OpenCV warned \"select() timeout\" once"),
-                               testing::HasSubstr("\"usb 1-1: reset high-speed USB device")));
+    EXPECT_THAT(
+        sentenceOf(told),
+        testing::AllOf(testing::HasSubstr("camera 0 stalled 20.0 s in: no frame for 15.0 s"),
+                       testing::HasSubstr("OpenCV warned \"select() timeout\" once"),
+                       testing::HasSubstr("\"usb 1-1: reset high-speed USB device")));
 }
 
 TEST(LongRead, RatesPerMinuteCountWholeMinutesAndALongEnoughRest) {

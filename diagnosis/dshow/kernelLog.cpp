@@ -3,8 +3,9 @@
 
 KernelLog openKernelLog() {
     KernelLog log;
-    log.problem = "Windows has no kernel log a program reads as it comes (the System log in "
-                  "the Event Viewer keeps a USB device's resets and removals)";
+    log.problem =
+        "Windows has no kernel log a program reads as it comes (the System log in "
+        "the Event Viewer keeps a USB device's resets and removals)";
     return log;
 }
 

@@ -19,7 +19,8 @@ KernelLog openKernelLog() {
     if (log.fd < 0) {
         const int error = errno;
         log.problem = std::string("/dev/kmsg: ") + std::strerror(error);
-        const std::optional<std::string> restricted = readAttribute("/proc/sys/kernel/dmesg_restrict");
+        const std::optional<std::string> restricted =
+            readAttribute("/proc/sys/kernel/dmesg_restrict");
         if (error == EPERM || error == EACCES) {
             if (restricted && *restricted == "1") log.problem += " (kernel.dmesg_restrict is 1)";
         }

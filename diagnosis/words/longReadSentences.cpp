@@ -60,8 +60,8 @@ std::string failedReads(const Facts& f) {
 namespace longReadSentences {
 
 std::string stall(const Facts& f) {
-    std::string sentence = camera(f) + " stalled " + moment(f) + ": no frame for " +
-                           span(number(f, "seconds"));
+    std::string sentence =
+        camera(f) + " stalled " + moment(f) + ": no frame for " + span(number(f, "seconds"));
     const std::string ended = text(f, "ended");
     if (ended == "frames-back") {
         sentence += ", then the frames came back by themselves, without a failed read";
@@ -89,16 +89,18 @@ std::string gone(const Facts& f) {
     if (backAs == whole(f, "device")) {
         sentence += ", the same number: reopened by it, it delivered again";
     } else {
-        sentence += ", another number: the camera is found again by what stays the same across a "
-                    "replug (its bus), and reopened by its new number, it delivered again";
+        sentence +=
+            ", another number: the camera is found again by what stays the same across a "
+            "replug (its bus), and reopened by its new number, it delivered again";
     }
     return sentence + saidMeanwhile(f);
 }
 
 std::string lost(const Facts& f) {
     if (f.value("notOpened", false)) {
-        return camera(f) + " could not be opened again for the long read, though its trial had "
-                           "just delivered";
+        return camera(f) +
+               " could not be opened again for the long read, though its trial had "
+               "just delivered";
     }
     return camera(f) + (f.value("gone", false) ? " went away " : " stopped delivering ") +
            moment(f) + " and did not come back within the " +
@@ -133,7 +135,8 @@ std::string summary(const Facts& f) {
     sentence += ", " + frames(whole(f, "frames")) + ", delivering " +
                 format("%.1f%%", 100 * number(f, "deliveringShare")) + " of the time; " +
                 count(whole(f, "stalls"), "stall", "stalls");
-    if (whole(f, "stalls") > 0) sentence += " (the longest " + span(number(f, "longestStallSeconds")) + ")";
+    if (whole(f, "stalls") > 0)
+        sentence += " (the longest " + span(number(f, "longestStallSeconds")) + ")";
     sentence += ", gone " + count(whole(f, "gone"), "time", "times") + " and back " +
                 count(whole(f, "back"), "time", "times");
     if (f.contains("fpsPerMinute")) {
@@ -146,8 +149,9 @@ std::string summary(const Facts& f) {
         sentence += " (trial: " + rate(number(f, "trialFps")) + ")";
     }
     if (number(f, "ageStartMs") >= 0 && number(f, "ageEndMs") >= 0) {
-        sentence += "; frames " + format("%.0f ms", number(f, "ageStartMs")) + " old at the start, " +
-                    format("%.0f ms", number(f, "ageEndMs")) + " at the end";
+        sentence += "; frames " + format("%.0f ms", number(f, "ageStartMs")) +
+                    " old at the start, " + format("%.0f ms", number(f, "ageEndMs")) +
+                    " at the end";
     }
     if (f.contains("memoryStartKb") && f.contains("memoryEndKb")) {
         sentence += "; the tool's memory " + format("%.1f MB", number(f, "memoryStartKb") / 1024) +
@@ -177,7 +181,8 @@ std::string waitBound(const Facts& f) {
            " by default; whole seconds only, another text raises an error in the read), and "
            "reads it once, at the process's first wait for a frame; to notice a stall sooner, set "
            "it before that: in Python, os.environ[\"" +
-           variable + "\"] = \"2\" before the first read (or before import cv2); in C++, setenv(\"" +
+           variable +
+           "\"] = \"2\" before the first read (or before import cv2); in C++, setenv(\"" +
            variable + "\", \"2\", 1); from the shell, " + variable + "=2 ./program";
 }
 
@@ -211,10 +216,11 @@ std::string findAgain(const Facts& f) {
                            "camera; ";
     const Facts& paths = f.at("paths");
     if (paths.empty()) {
-        return sentence + "udev's /dev/v4l/by-id/ and by-path/ links, which keep a name across a "
-                          "replug, are not here, so find it by its bus: the node under "
-                          "/sys/class/video4linux whose device link leads to the same USB port "
-                          "(v4l2-ctl --list-devices shows them)";
+        return sentence +
+               "udev's /dev/v4l/by-id/ and by-path/ links, which keep a name across a "
+               "replug, are not here, so find it by its bus: the node under "
+               "/sys/class/video4linux whose device link leads to the same USB port "
+               "(v4l2-ctl --list-devices shows them)";
     }
     const std::string path = paths.at(0).get<std::string>();
     sentence += "open it by the link that keeps its name, " + path;

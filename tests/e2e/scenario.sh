@@ -151,6 +151,11 @@ esac
 # Ended with SIGTERM once the camera came back: the summary so far, and exit status 143.
 [ "$name" = long-replug ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py" TERM
     'came back' -- "${command[@]}")
+# Ended with Ctrl+C's signal, which wine hands the Windows tool as a console event, once the
+# long read has begun (it says first that Windows keeps no kernel log to read): the summary so
+# far, and exit status 130.
+[ "$name" = wine-long-read ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py" INT
+    'kernel.s log cannot be read' -- "${command[@]}")
 # The feed stops once the tool has taken 10 frames, however fast or slow it reads.
 [ "$name" = loopback-feed-stops ] && command=(/usr/bin/python3 "$helpers/frames-taken.py"
     /dev/video0 10 --stop /tmp/feed.pid -- "${command[@]}")
