@@ -344,6 +344,42 @@ TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
                        testing::HasSubstr("\"usb 1-1: reset high-speed USB device")));
 }
 
+// Each reader's own clock: cameras read together each wait for their own frames.
+thread_local double readerClock = 0;
+
+TEST(LongRead, CamerasReadTogetherEachKeepTheirOwnRecord) {
+    // Camera 2 stalls for 3 s; camera 0 goes on delivering.
+    Timeline steady;
+    Timeline stalling;
+    stalling.stalls = {{20, 23}};
+    LongReadWorld world;
+    world.open = [&](int index) {
+        return std::make_shared<ClockCamera>(readerClock, index == 2 ? stalling : steady, true);
+    };
+    world.now = [] { return readerClock; };
+    world.pause = [](double pause) { readerClock += pause; };
+    std::vector<std::string> told;
+    LongReadWatch watch;
+    watch.line = [&](std::size_t k, const Finding& finding) {
+        told.push_back(std::to_string(k) + " " + finding.id);
+        return std::string();
+    };
+    std::vector<LongReadCamera> cameras(2);
+    cameras[0].deviceIndex = 2;
+    cameras[1].deviceIndex = 0;
+    for (LongReadCamera& camera : cameras) camera.trialFps = 30;
+    LongReadLimits limits;
+    limits.seconds = 40;
+    const std::vector<LongReadRecord> records = runLongRead(cameras, limits, world, watch);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].device, 2);
+    EXPECT_EQ(idsOf(records[0].events), std::vector<std::string>{"long.stall"});
+    EXPECT_EQ(records[1].device, 0);
+    EXPECT_TRUE(records[1].events.empty());
+    EXPECT_NEAR(static_cast<double>(records[1].frames), 1200, 2);
+    EXPECT_EQ(told, std::vector<std::string>{"0 long.stall"});
+}
+
 TEST(LongRead, RatesPerMinuteCountWholeMinutesAndALongEnoughRest) {
     LongReadRecord record;
     for (int k = 0; k < 13; ++k) {
