@@ -360,11 +360,47 @@ TEST(CommandLine, SeveralCamerasAreKeptInTheOrderGivenWithTheirModes) {
     }
 }
 
+TEST(CommandLine, ADurationGoesWithTheTrialOfOneCameraOrSeveral) {
+    const struct {
+        std::vector<std::string> args;
+        double seconds;
+        const char* error;
+    } cases[] = {
+        {{"--device", "0", "--duration", "10m"}, 600, ""},
+        {{"--device=0,2", "--no-preview", "--duration=90"}, 90, ""},
+        {{"--duration", "1h", "--device", "1", "--json"}, 3600, ""},
+        {{"--device", "0"}, 0, ""},  // none asked: no long read
+        {{"--device", "0", "--duration", "0"},
+         0,
+         "'0' is not a duration: write a number of seconds, or one with s, m or h after it, above "
+         "zero and at most 24h, as 10m"},
+        {{"--device", "0", "--duration", "25h"},
+         0,
+         "'25h' is not a duration: write a number of seconds, or one with s, m or h after it, "
+         "above zero and at most 24h, as 10m"},
+        {{"--device", "0", "--duration"}, 0, "option '--duration' needs a duration, as 10m"},
+        {{"--duration", "10m"}, 0, "option '--duration' needs '--device N'"},
+        {{"--controls", "0", "--duration", "10m"}, 0, "option '--duration' needs '--device N'"},
+        {{"--device", "0", "--duration", "1m", "--duration", "2m"},
+         0,
+         "option '--duration' is given twice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"webcam-check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments parsed = parseArguments(args);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.command, *c.error ? Command::BadUsage : Command::Trial);
+        EXPECT_DOUBLE_EQ(parsed.durationSeconds, c.seconds);
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
     const std::string help = helpText();
     for (const char* option :
          {"--list", "--device N", "--device A,B", "--no-preview", "--snapshot FILE", "--json",
-          "--mode WxH[@FPS][:FOURCC]", "--help", "--version"}) {
+          "--mode WxH[@FPS][:FOURCC]", "--duration TIME", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("Exit status:"), std::string::npos);
