@@ -42,7 +42,7 @@ std::vector<std::string> persistentCameraPathsUnder(const fs::path& root, int de
         for (const fs::directory_entry& link : fs::directory_iterator(root / folder, error)) {
             std::error_code unreadable;
             if (fs::weakly_canonical(link.path(), unreadable) == node && !unreadable) {
-                found.push_back("/" + fs::relative(link.path(), root, unreadable).generic_string());
+                found.push_back("/" + link.path().lexically_relative(root).generic_string());
             }
         }
         std::sort(found.begin(), found.end());

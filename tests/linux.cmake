@@ -1,5 +1,6 @@
 # The tests of the Linux build: unit tests, then the tool against a virtual camera.
 target_sources(unit-tests PRIVATE captureTrialTest.cpp commandTest.cpp v4l2DevicesTest.cpp
+                                  v4l2/cameraIdentityTest.cpp
                                   v4l2/cameraControlsTest.cpp v4l2/cameraFormatsTest.cpp v4l2/gstreamerRefusalTest.cpp
                                   v4l2/libcameraAttemptTest.cpp
                                   v4l2/mediaPipelineTest.cpp v4l2/noCameraTest.cpp v4l2/openFailureTest.cpp
