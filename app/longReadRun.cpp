@@ -25,6 +25,8 @@ constexpr std::chrono::milliseconds terminalEvery{250};
 constexpr std::chrono::seconds plainEvery{60};
 // Opening the camera by its link reads one frame: it may wait for the camera as long as a read.
 constexpr std::chrono::seconds pathProofLimit{15};
+// The kernel's lines are kept this long: longer than a stall and the recovery after it last.
+constexpr std::chrono::minutes kernelLinesKept{15};
 // Goes back to the line's start and clears it.
 const char* const clearLine = "\r\x1b[K";
 
@@ -108,7 +110,11 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
         line.pop_back();  // the line end: the next one writes over it
         return clearLine + line;
     };
-    watch.everyTurn = [&] { readKernelLog(log); };
+    watch.everyTurn = [&] {
+        readKernelLog(log);
+        const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        forgetKernelLinesBefore(log, now - kernelLinesKept.count());
+    };
     watch.kernelLines = [&](std::size_t k, double from, double to) {
         return linesAbout(log.lines, names[k], from, to);
     };

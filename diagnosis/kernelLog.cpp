@@ -39,6 +39,13 @@ std::optional<KernelLine> parseKernelRecord(const std::string& record) {
     return line;
 }
 
+void forgetKernelLinesBefore(KernelLog& log, double seconds) {
+    const auto kept =
+        std::find_if(log.lines.begin(), log.lines.end(),
+                     [seconds](const KernelLine& line) { return line.seconds >= seconds; });
+    log.lines.erase(log.lines.begin(), kept);
+}
+
 std::vector<std::string> linesAbout(const std::vector<KernelLine>& lines,
                                     const std::vector<std::string>& names, double from, double to) {
     std::vector<std::string> about;

@@ -27,6 +27,10 @@ void readKernelLog(KernelLog& log);
 
 void closeKernelLog(KernelLog& log);
 
+// Forgets the messages logged before `seconds`, so that a read of hours keeps only what an event
+// may still ask for.
+void forgetKernelLinesBefore(KernelLog& log, double seconds);
+
 // The words by which the kernel names camera `deviceIndex`'s device in its messages (" 1-1:"
 // for a USB camera); empty when it cannot be told.
 std::vector<std::string> kernelNamesOf(int deviceIndex);

@@ -41,6 +41,11 @@ TEST(KernelLog, ACamerasLinesAreThoseOfItsTimeThatNameItWithRepeatsCounted) {
                                   "uvcvideo 1-1:1.1: Failed to resubmit video URB (-19). (3 times)",
                                   "usb 1-1: new high-speed USB device number 3 using dummy_hcd"}));
     EXPECT_TRUE(linesAbout(lines, {}, 0, 100).empty());
+    KernelLog log;
+    log.lines = lines;
+    forgetKernelLinesBefore(log, 24);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(log.lines.front().seconds, 24);
 }
 
 }  // namespace
