@@ -52,16 +52,17 @@ int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>
     if (cameras.empty()) return status;
     const LongReadResult result =
         longRead(cameras, arguments.durationSeconds, arguments.json, err);
+    // What was said of the long read as a whole (a kernel log it could not read) goes with each
+    // camera's own findings.
+    Findings noted;
+    for (const Finding& note : result.notes) {
+        if (note.id != "waiting") noted.push_back(note);
+    }
     for (std::size_t k = 0; k < cameras.size() && k < result.records.size(); ++k) {
+        Findings findings = noted;
+        findings.insert(findings.end(), result.judged[k].begin(), result.judged[k].end());
         for (Facts& trial : trials) {
             if (trial.value("device", -1) != cameras[k].deviceIndex) continue;
-            // What was said of the long read as a whole (a kernel log it could not read) goes
-            // with each camera's own findings.
-            Findings findings;
-            for (const Finding& note : result.notes) {
-                if (note.id != "waiting") findings.push_back(note);
-            }
-            findings.insert(findings.end(), result.judged[k].begin(), result.judged[k].end());
             trial["longRead"] = longReadReport(result.records[k], findings, result.signal);
         }
     }

@@ -100,6 +100,19 @@ double periodMs(const Loop& loop) {
     return loop.camera.trialFps > 0 ? 1000.0 / loop.camera.trialFps : 0;
 }
 
+// Says a stretch of old frames that ended at `at`, when there was one.
+void endAgedStretch(Loop& loop, double at) {
+    if (!loop.agedSince) return;
+    Finding event{"long.aged"};
+    event.facts["at"] = *loop.agedSince;
+    event.facts["seconds"] = at - *loop.agedSince;
+    event.facts["ageMs"] = loop.agedWorstMs;
+    event.facts["trialAgeMs"] = loop.camera.trialAgeMs;
+    post(loop, std::move(event), true);
+    loop.agedSince.reset();
+    loop.agedWorstMs = 0;
+}
+
 // Closes the stretches that ended before `now`, empty ones through a stall included.
 void closeIntervals(Loop& loop, double now) {
     while (now >= loop.interval.atSeconds + loop.limits.intervalSeconds) {
@@ -113,15 +126,8 @@ void closeIntervals(Loop& loop, double now) {
         if (aged) {
             if (!loop.agedSince) loop.agedSince = loop.interval.atSeconds;
             loop.agedWorstMs = std::max(loop.agedWorstMs, ageMs);
-        } else if (loop.agedSince) {
-            Finding event{"long.aged"};
-            event.facts["at"] = *loop.agedSince;
-            event.facts["seconds"] = loop.interval.atSeconds - *loop.agedSince;
-            event.facts["ageMs"] = loop.agedWorstMs;
-            event.facts["trialAgeMs"] = trialAge;
-            post(loop, std::move(event), true);
-            loop.agedSince.reset();
-            loop.agedWorstMs = 0;
+        } else {
+            endAgedStretch(loop, loop.interval.atSeconds);
         }
         loop.interval = RateInterval{loop.interval.atSeconds + loop.limits.intervalSeconds};
         loop.ages.clear();
@@ -184,35 +190,46 @@ std::optional<double> gapSince(const Loop& loop, double now) {
     return std::nullopt;
 }
 
+// The event `id` of a time without frames from `from` to `now`, which counts as time away.
+Finding gapEvent(Loop& loop, const char* id, double from, double now) {
+    Finding event{id};
+    event.facts["at"] = from;
+    event.facts["seconds"] = now - from;
+    loop.record.awaySeconds += now - from;
+    return event;
+}
+
+// The event `id` of the failure under way, up to `now`; the episode is over.
+Finding episodeEvent(Loop& loop, const char* id, double now) {
+    const Episode episode = *loop.episode;
+    loop.episode.reset();
+    Finding event = gapEvent(loop, id, episode.lastFrameAt, now);
+    event.facts["failedReads"] = episode.failedReads;
+    event.facts["failedAt"] = episode.failedAt;
+    event.facts["longestWaitSeconds"] = episode.longestWait;
+    return event;
+}
+
 // A frame came at `now`: it ends a stall or an absence when there was one.
 void frameCame(Loop& loop, double now, double ageMs) {
     closeIntervals(loop, now);
     watchRate(loop, now, gapSince(loop, now));
     if (loop.episode) {
-        const Episode& episode = *loop.episode;
-        Finding event{episode.gone ? "long.gone" : "long.stall"};
-        event.facts["at"] = episode.lastFrameAt;
-        event.facts["seconds"] = now - episode.lastFrameAt;
-        event.facts["failedReads"] = episode.failedReads;
-        event.facts["failedAt"] = episode.failedAt;
-        event.facts["longestWaitSeconds"] = episode.longestWait;
-        if (episode.gone) {
+        const bool gone = loop.episode->gone;
+        const bool reopened = loop.episode->reopened;
+        Finding event = episodeEvent(loop, gone ? "long.gone" : "long.stall", now);
+        if (gone) {
             event.facts["back"] = true;
             event.facts["device"] = loop.camera.deviceIndex;
             event.facts["backAs"] = loop.index;
         } else {
-            event.facts["ended"] = episode.reopened ? "reopened" : "retried";
+            event.facts["ended"] = reopened ? "reopened" : "retried";
         }
-        loop.record.awaySeconds += now - episode.lastFrameAt;
         post(loop, std::move(event), true);
-        loop.episode.reset();
     } else if (loop.lastFrameAt && now - *loop.lastFrameAt > loop.record.stallAfterSeconds) {
-        Finding event{"long.stall"};
-        event.facts["at"] = *loop.lastFrameAt;
-        event.facts["seconds"] = now - *loop.lastFrameAt;
+        Finding event = gapEvent(loop, "long.stall", *loop.lastFrameAt, now);
         event.facts["failedReads"] = 0;
         event.facts["ended"] = "frames-back";
-        loop.record.awaySeconds += now - *loop.lastFrameAt;
         post(loop, std::move(event), true);
     }
     if (!loop.firstFrameAt) loop.firstFrameAt = now;
@@ -302,37 +319,29 @@ void closeOpenEvents(Loop& loop, double now, bool lost) {
     watchRate(loop, now, gapSince(loop, now));
     endSlowStretch(loop, std::min(now, loop.bucketStart));
     if (loop.episode) {
-        const Episode& episode = *loop.episode;
-        Finding event{lost ? "long.lost" : episode.gone ? "long.gone" : "long.stall"};
-        event.facts["at"] = episode.lastFrameAt;
-        event.facts["seconds"] = now - episode.lastFrameAt;
-        event.facts["failedReads"] = episode.failedReads;
-        event.facts["failedAt"] = episode.failedAt;
-        event.facts["longestWaitSeconds"] = episode.longestWait;
-        event.facts["gone"] = episode.gone;
+        const bool gone = loop.episode->gone;
+        Finding event = episodeEvent(loop,
+                                     lost   ? "long.lost"
+                                     : gone ? "long.gone"
+                                            : "long.stall",
+                                     now);
+        event.facts["gone"] = gone;
         if (lost) {
             event.facts["recoverySeconds"] = loop.limits.recoverySeconds;
-        } else if (episode.gone) {
+        } else if (gone) {
             event.facts["back"] = false;
         } else {
             event.facts["ended"] = "not-ended";
         }
-        loop.record.awaySeconds += now - episode.lastFrameAt;
         post(loop, std::move(event), true);
-        loop.episode.reset();
     } else if (const double since = loop.lastFrameAt.value_or(0);
                now - since > loop.record.stallAfterSeconds) {
         // No frame for a while as it ended: a stall when the time was up, only time without
         // frames when a stop cut it short (the first frame may simply not have come yet).
-        loop.record.awaySeconds += now - since;
-        if (!loop.record.stopped) {
-            Finding event{"long.stall"};
-            event.facts["at"] = since;
-            event.facts["seconds"] = now - since;
-            event.facts["failedReads"] = 0;
-            event.facts["ended"] = "not-ended";
-            post(loop, std::move(event), true);
-        }
+        Finding event = gapEvent(loop, "long.stall", since, now);
+        event.facts["failedReads"] = 0;
+        event.facts["ended"] = "not-ended";
+        if (!loop.record.stopped) post(loop, std::move(event), true);
     }
     // The last stretch, however short.
     if (now > loop.interval.atSeconds) {
@@ -340,14 +349,7 @@ void closeOpenEvents(Loop& loop, double now, bool lost) {
         loop.interval.medianAgeMs = median(loop.ages);
         loop.record.intervals.push_back(loop.interval);
     }
-    if (loop.agedSince) {
-        Finding event{"long.aged"};
-        event.facts["at"] = *loop.agedSince;
-        event.facts["seconds"] = now - *loop.agedSince;
-        event.facts["ageMs"] = loop.agedWorstMs;
-        event.facts["trialAgeMs"] = loop.camera.trialAgeMs;
-        post(loop, std::move(event), true);
-    }
+    endAgedStretch(loop, now);
 }
 
 }  // namespace
