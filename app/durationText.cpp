@@ -25,16 +25,18 @@ std::optional<double> parseDuration(const std::string& text) {
         }
     }
     double value = 0;
-    double scale = 0;  // the place of the next decimal; 0 before the point
+    bool point = false;
+    double scale = 0.1;  // the place of the next decimal, after the point
     int digits = 0;
     for (char c : number) {
-        if (c == '.' && scale == 0) {
-            scale = 0.1;
+        // A point is known by a flag: the place of a long run of decimals goes down to zero.
+        if (c == '.' && !point) {
+            point = true;
             continue;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) == 0) return std::nullopt;
         ++digits;
-        if (scale == 0) {
+        if (!point) {
             value = value * 10 + (c - '0');
         } else {
             value += (c - '0') * scale;

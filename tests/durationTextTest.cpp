@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/durationText.h"
 
@@ -23,29 +24,12 @@ TEST(DurationText, TakesSecondsMinutesAndHours) {
 }
 
 TEST(DurationText, RefusesZeroMoreThanADayAndAnythingElse) {
-    for (const char* text : {"",
-                             "0",
-                             "0s",
-                             "0.0m",
-                             "24.01h",
-                             "25h",
-                             "86401",
-                             "1d",
-                             "-1",
-                             "+1",
-                             "1e3",
-                             "1 m",
-                             " 1",
-                             "m",
-                             ".",
-                             "1..2",
-                             "1.2.3",
-                             "inf",
-                             "nan",
-                             "0x10",
-                             "1,5m",
-                             "10ms",
-                             "99999999999999999999999h"}) {
+    const std::vector<std::string> refused = {
+        "", "0", "0s", "0.0m", "24.01h", "25h", "86401", "1d", "-1", "+1", "1e3", "1 m", " 1", "m",
+        ".", "1..2", "1.2.3", "inf", "nan", "0x10", "1,5m", "10ms", "99999999999999999999999h",
+        // a second point after more decimals than a double has places
+        "1." + std::string(400, '4') + ".5"};
+    for (const std::string& text : refused) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parseDuration(text).has_value());
     }
