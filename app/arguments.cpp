@@ -24,6 +24,7 @@ enum Option {
     Snapshot,
     Mode,
     Duration,
+    Report,
     Help,
     Version
 };
@@ -36,6 +37,7 @@ const option options[] = {{"list", no_argument, nullptr, List},
                           {"snapshot", required_argument, nullptr, Snapshot},
                           {"mode", required_argument, nullptr, Mode},
                           {"duration", required_argument, nullptr, Duration},
+                          {"report", required_argument, nullptr, Report},
                           {"help", no_argument, nullptr, Help},
                           {"version", no_argument, nullptr, Version},
                           {nullptr, 0, nullptr, 0}};
@@ -135,7 +137,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             return badUsage("option '" + optionName(optopt) + "' takes no value");
         }
         if (option == ':') {
-            const char* const needs = optopt == Snapshot   ? "a file name"
+            const char* const needs = optopt == Snapshot || optopt == Report ? "a file name"
                                       : optopt == Mode     ? "a mode, as 1280x720@30:MJPG"
                                       : optopt == Duration ? "a duration, as 10m"
                                                            : "a device number";
@@ -187,6 +189,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 parsed.modes = *modes;
                 break;
             }
+            case Report:
+                parsed.report = optarg;
+                if (parsed.report.empty()) return badUsage("option '--report' needs a file name");
+                break;
             case Duration: {
                 const std::string text = optarg;
                 const std::optional<double> seconds = parseDuration(text);
@@ -218,6 +224,10 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
             }
         }
+    }
+    if (given.count(Report) != 0 && parsed.command != Command::Trial &&
+        parsed.command != Command::Controls) {
+        return badUsage("option '--report' needs '--device N' or '--controls N'");
     }
     if (parsed.command == Command::Dialogue) {
         return badUsage("option '--json' needs '--list', '--device N' or '--controls N'");
@@ -257,6 +267,9 @@ std::string helpText() {
            "                     main loop would, and tell every stall, every time the\n"
            "                     camera went away and came back, and frames that fell\n"
            "                     behind\n"
+           "  --report FILE    with --device or --controls: write what was found to FILE as\n"
+           "                     one HTML page, with the picture and the frame timing\n"
+           "                     drawn, that opens in any browser and runs nothing\n"
            "  --controls N     list camera N's settings as a program reaches them through\n"
            "                     OpenCV, prove each by setting it, and put it back\n"
            "  --json           with --list, --device or --controls: write one JSON document\n"
@@ -273,7 +286,8 @@ std::string helpText() {
            "      frames, or no device was found at all\n"
            " 2  bad usage: an unknown option, a mode or a duration not understood, or a\n"
            "      device number beyond the list\n"
-           " 3  the camera delivered 60 frames, but the snapshot could not be written\n"
+           " 3  the camera delivered 60 frames (or its settings were read), but the\n"
+           "      snapshot or the report could not be written\n"
            " 4  the camera (each of several) delivered 60 frames, but one not in the mode\n"
            "      asked with --mode\n"
            " 5  the camera (each of several) delivered 60 frames, but during --duration it\n"

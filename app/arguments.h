@@ -17,6 +17,7 @@ struct Arguments {
     bool json = false;       // --json
     bool preview = true;     // false with --no-preview
     std::string snapshot;    // --snapshot FILE; empty when not asked
+    std::string report;      // --report FILE; empty when not asked
     std::vector<CameraMode> modes;  // --mode: one for every camera, or one each; empty: none
     double durationSeconds = 0;     // --duration: how long to read on after the trial; 0: not
     std::string error;              // why the line cannot be done, with Command::BadUsage

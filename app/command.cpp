@@ -2,13 +2,20 @@
 #include "app/command.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/videoio/registry.hpp>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "app/dialogue.h"
+#include "app/htmlReport.h"
 #include "app/jsonReport.h"
 #include "app/snapshot.h"
+#include "capture/cameraPlatform.h"
+#include "devices/cameraIdentity.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/sentences.h"
 
@@ -69,6 +76,48 @@ int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>
     return longReadStatus(status, result);
 }
 
+// Whether --report's file can be written, asked before any camera is: the file is created
+// and, when it was not there before, taken away again.
+std::optional<Finding> reportFileProblem(const std::string& file) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(file, error);
+    Finding problem = writeReport(file, {});
+    if (problem.id == "report.written") {
+        if (!existed) std::filesystem::remove(file, error);
+        return std::nullopt;
+    }
+    problem.facts["beforeTrial"] = true;
+    return problem;
+}
+
+Details machineDetails() {
+    std::string backends;
+    for (const cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
+        backends += (backends.empty() ? "" : ", ") + cv::videoio_registry::getBackendName(api);
+    }
+    return {{"system", systemDescription()},
+            {"OpenCV", cv::getVersionString()},
+            {"its camera back ends", backends}};
+}
+
+TrialPage trialPage(const TrialOutcome& outcome) {
+    return {outcome.device, cameraDetails(outcome.device), outcome.lastFrame, outcome.frames};
+}
+
+// Writes the page --report asked for, tells it, and puts the finding in the report; the exit
+// status after it: one that said the camera delivered says now that the file was not written.
+int writeAskedReport(const std::string& file, ReportPage page, int status, Facts& report,
+                     std::ostream& err) {
+    if (file.empty()) return status;
+    page.report = report;
+    page.machine = machineDetails();
+    const Finding written = writeReport(file, htmlReport(page));
+    writeFinding(err, written);
+    report["findings"].push_back(findingReport(written));
+    if (written.id != "report.written" && status == Compatible) return NoSnapshot;
+    return status;
+}
+
 }  // namespace
 
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
@@ -123,19 +172,31 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         report["findings"].push_back(findingReport(notListed));
         return ending(NotCompatible);
     }
+    if (!arguments.report.empty()) {
+        if (const std::optional<Finding> problem = reportFileProblem(arguments.report)) {
+            writeFinding(err, *problem);
+            report["findings"].push_back(findingReport(*problem));
+            return ending(NoSnapshot);
+        }
+    }
     if (arguments.command == Command::Controls) {
         const CameraSettings read =
             settings(arguments.device, [&](const Finding& finding) { writeFinding(err, finding); });
         report["controls"] = settingsReport(arguments.device, read);
+        int status = 0;
         if (!read.opened) {
             Finding closed{"controls.not-opened"};
             closed.facts["device"] = arguments.device;
             writeFinding(err, closed);
             report["findings"].push_back(findingReport(closed));
-            return ending(NotCompatible);
+            status = NotCompatible;
+        } else if (!arguments.json) {
+            writeSettingsTable(out, arguments.device, read);
         }
-        if (!arguments.json) writeSettingsTable(out, arguments.device, read);
-        return ending(0);
+        ReportPage page;
+        page.controlsCamera = cameraDetails(arguments.device);
+        page.settings = read.pictures;
+        return ending(writeAskedReport(arguments.report, page, status, report, err));
     }
     // With --json, standard output holds the document alone.
     std::ostringstream unused;
@@ -165,7 +226,9 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         addTrialsReport(report, outcomes);
         status = readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"],
                                   err);
-        return ending(status);
+        ReportPage page;
+        for (const TrialOutcome& outcome : outcomes) page.trials.push_back(trialPage(outcome));
+        return ending(writeAskedReport(arguments.report, page, status, report, err));
     }
     TrialOptions options{preview, false};
     if (!arguments.modes.empty()) options.mode = arguments.modes.front();
@@ -183,5 +246,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     Facts trials = Facts::array({report["trial"]});
     status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, longRead, trials, err);
     report["trial"] = trials[0];
-    return ending(status);
+    ReportPage page;
+    page.trials.push_back(trialPage(outcome));
+    return ending(writeAskedReport(arguments.report, page, status, report, err));
 }

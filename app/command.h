@@ -30,7 +30,7 @@ enum ExitStatus {
     Compatible = 0,
     NotCompatible = 1,
     BadUsage = 2,
-    NoSnapshot = 3,
+    NoSnapshot = 3,  // the snapshot or the report could not be written
     ModeNotTaken = 4,
     LongReadEvents = 5  // the trial passed, but the camera stalled, went away or fell behind later
 };

@@ -23,6 +23,9 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture);
 // "linux", "windows": the platform the tool was built for.
 const char* platformName();
 
+// The system and its version, for a report: "Linux 6.1.0-28-amd64 (x86_64)", "Windows 10.0.19045".
+std::string systemDescription();
+
 // Runs `work`, which uses a camera, on a thread other than the main one, with what the
 // platform's camera library needs of such a thread.
 void onCameraThread(const std::function<void()>& work);

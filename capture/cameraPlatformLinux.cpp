@@ -1,5 +1,6 @@
 // The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
 #include <pthread.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -41,6 +42,12 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
 }
 
 const char* platformName() { return "linux"; }
+
+std::string systemDescription() {
+    utsname names{};
+    if (::uname(&names) != 0) return "Linux";
+    return std::string(names.sysname) + " " + names.release + " (" + names.machine + ")";
+}
 
 void onCameraThread(const std::function<void()>& work) { work(); }
 

@@ -114,6 +114,7 @@ void readOneCamera(const TogetherCamera& camera, std::size_t slot, bool showPrev
         outcome.compatible = outcome.framesRead == trialLength;
         if (outcome.framesRead > 1) outcome.readFps = outcome.framesRead / read.elapsedSeconds;
         outcome.typicalAgeMs = typicalAge(read.tallies.timing.frames);
+        outcome.frames = read.tallies.timing.frames;
         outlive(outcome, say, [&] {
             outcome.taken = takenFormat(*camera.capture, read.tallies.picture.size,
                                         outcome.framesRead, read.elapsedSeconds);

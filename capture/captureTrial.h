@@ -13,6 +13,7 @@
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/finding.h"
+#include "diagnosis/frameTiming.h"
 #include "diagnosis/usbLink.h"
 
 namespace cv {
@@ -45,6 +46,7 @@ struct TrialOutcome {
     std::optional<bool> modeTaken;    // whether the camera delivered the mode asked, if one was
     double readFps = 0;               // the rate the frames came at, when more than one did
     double typicalAgeMs = -1;         // how old they were when read (median); -1: not told
+    std::vector<FrameTiming> frames;  // each frame's times, in the order read
     Findings findings;                // in the order they were told on standard error
     cv::Mat lastFrame;                // the last frame that counted; empty when none did
 };

@@ -19,10 +19,11 @@ constexpr int framesPastQueue = 6;
 constexpr std::chrono::seconds perSetting{4};
 constexpr std::chrono::seconds opening{10};
 
-// Reads `count` frames and returns the figure of the last one read, when it has one; calls
-// `afterEach` after every frame.
+// Reads `count` frames and returns the figure of the last one read, when it has one, and that
+// frame in `picture`; calls `afterEach` after every frame.
 std::optional<double> readFigure(cv::VideoCapture& camera, int count, const std::string& figure,
-                                 const std::function<void()>& afterEach = {}) {
+                                 const std::function<void()>& afterEach = {},
+                                 cv::Mat* picture = nullptr) {
     cv::Mat frame;
     std::optional<double> last;
     for (int i = 0; i < count; ++i) {
@@ -30,6 +31,7 @@ std::optional<double> readFigure(cv::VideoCapture& camera, int count, const std:
         if (afterEach) afterEach();
         if (!figure.empty()) last = pictureFigure(frame, figure);
     }
+    if (picture != nullptr && last) frame.copyTo(*picture);
     return last;
 }
 
@@ -71,7 +73,8 @@ ControlProof proveOne(cv::VideoCapture& camera, const CameraControl& control,
         proof.restoredValue = static_cast<double>(proof.original);
         return proof;
     }
-    proof.figureBefore = readFigure(camera, framesPastQueue, control.figure);
+    proof.figureBefore =
+        readFigure(camera, framesPastQueue, control.figure, {}, &proof.pictureBefore);
     if (hooks.guard) hooks.guard(control, proof.original);
     try {
         proof.asked = proofValue(control, proof.original);
@@ -80,9 +83,9 @@ ControlProof proveOne(cv::VideoCapture& camera, const CameraControl& control,
         if (!proof.setAccepted && hooks.refusal) {
             proof.error = hooks.refusal(control, proof.original);
         }
-        proof.figureAfter = readFigure(camera, framesPastQueue, control.figure, [&] {
-            proof.readings.push_back(camera.get(control.property));
-        });
+        proof.figureAfter = readFigure(
+            camera, framesPastQueue, control.figure,
+            [&] { proof.readings.push_back(camera.get(control.property)); }, &proof.pictureAfter);
     } catch (...) {
         putBack(camera, control, proof, hooks);
         throw;
@@ -173,11 +176,17 @@ ControlProofs proveControls(int deviceIndex, const std::vector<CameraControl>& c
     struct Shared {
         std::mutex lock;
         Findings findings;
+        std::vector<ProofPictures> pictures;
     };
     auto shared = std::make_shared<Shared>();
     const auto keep = [shared](Finding finding) {
         const std::lock_guard<std::mutex> hold(shared->lock);
         shared->findings.push_back(std::move(finding));
+    };
+    const auto keepPictures = [shared](const CameraControl& control, const ControlProof& proof) {
+        if (proof.pictureBefore.empty() || proof.pictureAfter.empty()) return;
+        const std::lock_guard<std::mutex> hold(shared->lock);
+        shared->pictures.push_back({control.name, proof.pictureBefore, proof.pictureAfter});
     };
     const bool finished = finishWithin(limit, [=] {
         onCameraThread([&] {
@@ -196,7 +205,9 @@ ControlProofs proveControls(int deviceIndex, const std::vector<CameraControl>& c
                 for (const CameraControl& control : controls) {
                     if (!provable(control)) continue;
                     if (exposurePair && (&control == automatic || &control == time)) continue;
-                    keep(judgeProof(control, proveOne(*camera, control, hooks)));
+                    const ControlProof proof = proveOne(*camera, control, hooks);
+                    keepPictures(control, proof);
+                    keep(judgeProof(control, proof));
                 }
                 if (exposurePair) {
                     proveExposure(*camera, *automatic, *time, hooks, deviceIndex, keep);
@@ -219,6 +230,7 @@ ControlProofs proveControls(int deviceIndex, const std::vector<CameraControl>& c
     }
     const std::lock_guard<std::mutex> hold(shared->lock);
     proofs.findings = shared->findings;
+    proofs.pictures = shared->pictures;
     return proofs;
 }
 
@@ -243,6 +255,7 @@ CameraSettings readCameraSettings(int deviceIndex, const Tell& tell) {
     ControlProofs proofs = proveControls(deviceIndex, settings.controls, openCamera,
                                          platformControlHooks(deviceIndex), limit);
     for (Finding& finding : proofs.findings) keep(std::move(finding));
+    settings.pictures = std::move(proofs.pictures);
     settings.finished = proofs.finished;
     return settings;
 }

@@ -9,11 +9,19 @@
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/finding.h"
 
+// A setting whose proof the picture showed: the last frame before it was set and after.
+struct ProofPictures {
+    std::string control;  // as the driver names it
+    cv::Mat before;
+    cv::Mat after;
+};
+
 // What the proofs of one camera found: one "controls.proof" a setting tried, in the order of
 // `controls`, then "controls.exposure" where the camera has automatic exposure, and
 // "controls.not-opened" when the camera could not be opened.
 struct ControlProofs {
     Findings findings;
+    std::vector<ProofPictures> pictures;  // in the order proven
     bool finished = true;  // false when the proofs passed their deadline
 };
 
@@ -48,6 +56,7 @@ struct CameraSettings {
     bool opened = false;  // its driver could be asked
     std::vector<CameraControl> controls;
     Findings findings;  // what was said on the way: the waiting line, each proof, the answers
+    std::vector<ProofPictures> pictures;  // the settings the picture proved, before and after
     bool finished = true;
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What stays the same of camera `deviceIndex` when it is plugged in again on the same port:
@@ -20,3 +21,8 @@ std::vector<std::string> persistentCameraPaths(int deviceIndex);
 // The same, for a tree under `root` (a test's).
 std::vector<std::string> persistentCameraPathsUnder(const std::filesystem::path& root,
                                                     int deviceIndex);
+
+// What a report shows of camera `deviceIndex` beside its name, each as a label and a value: on
+// V4L2 its node, driver, card and bus, on DirectShow its device path; empty when it cannot be
+// asked.
+std::vector<std::pair<std::string, std::string>> cameraDetails(int deviceIndex);

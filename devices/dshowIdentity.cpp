@@ -24,3 +24,9 @@ std::vector<std::string> persistentCameraPathsUnder(const std::filesystem::path&
 }
 
 std::vector<std::string> persistentCameraPaths(int) { return {}; }
+
+std::vector<std::pair<std::string, std::string>> cameraDetails(int deviceIndex) {
+    const std::string path = cameraIdentity(deviceIndex);
+    if (path.empty()) return {};
+    return {{"device path", path}};
+}

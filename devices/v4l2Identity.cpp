@@ -54,3 +54,12 @@ std::vector<std::string> persistentCameraPathsUnder(const fs::path& root, int de
 std::vector<std::string> persistentCameraPaths(int deviceIndex) {
     return persistentCameraPathsUnder("/", deviceIndex);
 }
+
+std::vector<std::pair<std::string, std::string>> cameraDetails(int deviceIndex) {
+    const std::optional<NodeAnswer> answer = queryNode(videoNode(deviceIndex));
+    if (!answer) return {};
+    return {{"node", videoNode(deviceIndex)},
+            {"driver", fieldText(answer->caps.driver, sizeof answer->caps.driver)},
+            {"card", fieldText(answer->caps.card, sizeof answer->caps.card)},
+            {"bus", busInfo(answer->caps)}};
+}

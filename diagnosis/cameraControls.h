@@ -1,6 +1,7 @@
 // A camera's settings as a program sees them through OpenCV, and what proving one showed.
 #pragma once
 
+#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct ControlProof {
     std::vector<double> readings;        // get() after each frame read past those queued
     std::optional<double> figureBefore;  // the picture's figure before and after, where the
     std::optional<double> figureAfter;   // setting moves one and frames came
+    cv::Mat pictureBefore;               // the frames those figures came from; empty when
+    cv::Mat pictureAfter;                // none did
     int error = 0;          // the driver's errno for a refused write, where it told one
     bool restored = false;  // the original value read back once put back
     double restoredValue = -1;

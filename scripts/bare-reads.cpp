@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         const double opened = since(start);
         const int frames = capture.isOpened() ? readBurst(capture) : 0;
         capture.release();
-        std::printf("bare: default back end: opened in %.2f s, %d frames, %.2f s\n", opened,
-                    frames, since(start));
+        std::printf("bare: default back end: opened in %.2f s, %d frames, %.2f s\n", opened, frames,
+                    since(start));
     }
     for (int k = 2; k < argc; ++k) {
         int width = 0, height = 0, fps = 0;

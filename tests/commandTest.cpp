@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -428,6 +429,49 @@ TEST_F(ScriptRun, ASnapshotThatCannotBeWrittenIsSaidAndTheVerdictStands) {
                 testing::HasSubstr("could not be written to " + (root / "none.png").string() +
                                    ": no frame was read\n"));
     EXPECT_FALSE(fs::exists(root / "none.png"));
+}
+
+TEST_F(ScriptRun, TheReportIsOnePageWithTheTrialInIt) {
+    const fs::path page = root / "shots/report.html";
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--report", page.string(), "--json"},
+                  stopsAtThirty),
+              1);
+    std::ifstream file(page);
+    const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(html, testing::StartsWith("<!DOCTYPE html>"));
+    EXPECT_THAT(html, testing::HasSubstr("Your webcam can not be read by OpenCV."));
+    EXPECT_THAT(html, testing::HasSubstr("0 - Integrated Camera"));
+    EXPECT_THAT(html, testing::HasSubstr("<img src=\"data:image/jpeg;base64,"));
+    EXPECT_THAT(html, testing::HasSubstr("<title>Frame timing</title>"));
+    const json report = json::parse(out.str());
+    EXPECT_EQ(report["findings"].back()["id"], "report.written");
+    expectValidReport(out.str());
+    EXPECT_THAT(err.str(), testing::EndsWith("webcam-check: wrote the report to " + page.string() +
+                                             " (" + std::to_string((html.size() + 1023) / 1024) +
+                                             " KB): open it in a browser\n"));
+}
+
+TEST_F(ScriptRun, AReportThatCannotBeWrittenIsSaidBeforeAnyCameraIsTried) {
+    const std::string missing = (root / "no-such-folder/report.html").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--device", "0", "--report", missing},
+          std::vector<std::string>{"--controls", "0", "--report", missing}}) {
+        EXPECT_EQ(run(args, always), 3);
+        EXPECT_EQ(trialsRun, 0);
+        EXPECT_EQ(settingsRead, 0);
+        EXPECT_EQ(err.str(), "webcam-check: the report could not be written to " + missing +
+                                 ": No such file or directory, so no camera was tried\n");
+        EXPECT_EQ(out.str(), "");
+    }
+    // A file that takes nothing once written to: the verdict stands, the status says so.
+    EXPECT_EQ(run({"--device", "0", "--report", "/dev/full"}, always), 3);
+    EXPECT_THAT(out.str(), testing::EndsWith("Your webcam is compatible with OpenCV.\n"));
+    EXPECT_THAT(err.str(), testing::EndsWith("webcam-check: the report could not be written to "
+                                             "/dev/full: No space left on device\n"));
+    // One that was not there before the run is not left behind by the check.
+    const fs::path fresh = root / "shots/fresh.html";
+    EXPECT_EQ(run({"--device", "0", "--report", fresh.string()}, stopsAtThirty), 1);
+    EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST_F(ScriptRun, ASnapshotThatCanNeverBeWrittenIsBadUsage) {

@@ -596,6 +596,17 @@ const std::map<std::string, Sentence>& sentences() {
              return "the snapshot could not be written to " + text(f, "file") + ": " +
                     text(f, "error");
          }},
+        {"report.written",
+         [](const Facts& f) {
+             return "wrote the report to " + text(f, "file") + " (" +
+                    decimal(f, "kilobytes") + " KB): open it in a browser";
+         }},
+        {"report.not-written",
+         [](const Facts& f) {
+             return "the report could not be written to " + text(f, "file") + ": " +
+                    text(f, "error") +
+                    (f.value("beforeTrial", false) ? ", so no camera was tried" : "");
+         }},
     };
     return table;
 }

@@ -1,0 +1,363 @@
+// Builds the HTML report from the JSON report's document, the pictures and the frame times.
+#include "app/htmlReport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "app/htmlText.h"
+#include "app/svgPlot.h"
+#include "capture/trialSteps.h"
+
+namespace {
+
+// Scripts, requests and frames are all forbidden; pictures come from the file itself.
+const char* const contentPolicy =
+    "default-src 'none'; img-src data:; style-src 'unsafe-inline'; base-uri 'none'; "
+    "form-action 'none'";
+
+const char* const style = R"(
+body { font: 15px/1.45 system-ui, sans-serif; max-width: 60rem; margin: 2rem auto; padding: 0 1rem; color: #1d1d1f; }
+h1 { font-size: 1.6rem; } h2 { font-size: 1.25rem; margin-top: 2rem; border-bottom: 1px solid #ddd; }
+.verdict { font-size: 1.2rem; font-weight: 600; padding: .6rem .9rem; border-radius: 6px; }
+.ok { background: #e3f5e1; } .bad { background: #fde4e1; }
+dl { display: grid; grid-template-columns: max-content 1fr; gap: .2rem 1rem; }
+dt { color: #555; } dd { margin: 0; overflow-wrap: anywhere; }
+figure { margin: 1rem 0; } figcaption { color: #444; font-size: .9rem; max-width: 640px; }
+img { max-width: 100%; height: auto; border: 1px solid #ccc; }
+.pair { display: flex; gap: .5rem; flex-wrap: wrap; } .pair figure { margin: 0; }
+li { margin: .35rem 0; overflow-wrap: anywhere; }
+pre { background: #f4f4f6; padding: .5rem .7rem; overflow-x: auto; white-space: pre-wrap; }
+.language { font-size: .8rem; color: #666; margin: .3rem 0 0; }
+table { border-collapse: collapse; } td, th { border: 1px solid #ddd; padding: .2rem .5rem; text-align: left; }
+svg text { font: 11px sans-serif; fill: #333; }
+svg .axis { stroke: #333; } svg .grid { stroke: #e4e4e4; }
+svg .series { fill: none; stroke: #1f6fb2; stroke-width: 1.5; } svg .dot { fill: #1f6fb2; }
+svg .age { fill: none; stroke: #999; stroke-dasharray: 2 2; }
+svg .reference { stroke: #2a8a2a; stroke-dasharray: 6 4; }
+svg .lost { fill: none; stroke: #c62828; stroke-width: 2; } svg .lost-label { fill: #c62828; }
+svg .stall { fill: #f4b400; fill-opacity: .3; } svg .moment { stroke: #c62828; }
+svg .moment-label { fill: #c62828; }
+)";
+
+std::string number(double value, int decimals = 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string textOf(const Facts& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return "-";
+    return value.dump();
+}
+
+std::string details(const Details& rows) {
+    std::string html = "<dl>";
+    for (const auto& [label, value] : rows) {
+        html += "<dt>" + escapeText(label) + "</dt><dd>" + escapeText(value) + "</dd>";
+    }
+    return html + "</dl>\n";
+}
+
+// A sentence with program lines in it ("..., in C++: cv::VideoCapture camera(0); ... in
+// Python: ..."): the words, then each language's lines in a block of their own that copies
+// cleanly.
+std::string sentenceHtml(const std::string& sentence) {
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const char* language : {"C++", "Python"}) {
+        const std::size_t at = sentence.find(std::string("in ") + language + ": ");
+        if (at != std::string::npos) found.emplace_back(at, language);
+    }
+    if (found.empty()) return escapeText(sentence);
+    std::sort(found.begin(), found.end());
+    std::string words = sentence.substr(0, found.front().first);
+    while (!words.empty() && (words.back() == ' ' || words.back() == ',' || words.back() == ';'))
+        words.pop_back();
+    std::string html = escapeText(words) + ":";
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const std::size_t from = found[k].first + found[k].second.size() + 5;
+        const std::size_t to = k + 1 < found.size() ? found[k + 1].first : sentence.size();
+        std::string code = sentence.substr(from, to - from);
+        while (!code.empty() && code.back() == ' ') code.pop_back();
+        // Between two languages a semicolon parts them; Python's lines end without one.
+        if (found[k].second == "Python" && !code.empty() && code.back() == ';') code.pop_back();
+        html += "<p class=\"language\">" + escapeText(found[k].second) + "</p><pre><code>" +
+                escapeText(code) + "</code></pre>";
+    }
+    return html;
+}
+
+// The verdict as the dialogue writes it, a line each.
+std::string verdictHtml(bool compatible, const std::string& lead = {}) {
+    std::ostringstream verdict;
+    writeVerdict(verdict, compatible);
+    std::string html = "<p class=\"verdict " + std::string(compatible ? "ok" : "bad") + "\">";
+    std::istringstream lines(verdict.str());
+    std::string line;
+    for (bool first = true; std::getline(lines, line); first = false) {
+        html += (first ? escapeText(lead) : "<br>") + escapeText(line);
+    }
+    return html + "</p>\n";
+}
+
+std::string findingsList(const Facts& findings, bool defaults) {
+    std::string html;
+    for (const Facts& finding : findings) {
+        const std::string id = finding.value("id", "");
+        if (id == "waiting") continue;
+        if ((id.rfind("default.", 0) == 0) != defaults) continue;
+        html += "<li>" + sentenceHtml(finding.value("sentence", "")) + "</li>\n";
+    }
+    return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
+}
+
+std::string picture(const cv::Mat& frame, int widest, const std::string& alt) {
+    const std::string jpeg = jpegOf(frame, widest);
+    if (jpeg.empty()) return "<p>No picture was read.</p>";
+    const double scale = frame.cols > widest ? static_cast<double>(widest) / frame.cols : 1.0;
+    return "<img src=\"data:image/jpeg;base64," + base64(jpeg) + "\" width=\"" +
+           std::to_string(static_cast<int>(frame.cols * scale)) + "\" height=\"" +
+           std::to_string(static_cast<int>(frame.rows * scale)) + "\" alt=\"" +
+           escapeAttribute(alt) + "\">";
+}
+
+std::string figure(const SvgPlot& plot) {
+    return "<figure>" + plot.svg + "<figcaption>" + escapeText(plot.caption) +
+           "</figcaption></figure>\n";
+}
+
+std::string sizeText(const Facts& size) {
+    return std::to_string(size.value("width", 0)) + "x" + std::to_string(size.value("height", 0));
+}
+
+std::string label(const Facts& report, int device) {
+    for (const Facts& entry : report.value("devices", Facts::array())) {
+        if (entry.value("index", -1) == device) {
+            return std::to_string(device) + " - " + entry.value("label", "");
+        }
+    }
+    return std::to_string(device);
+}
+
+SvgPlot timing(const TrialPage& page, const Facts& trial) {
+    std::vector<double> stamps, arrivals, ages;
+    for (const FrameTiming& frame : page.frames) {
+        stamps.push_back(frame.timestampMs);
+        arrivals.push_back(frame.arrivedMs);
+        ages.push_back(frame.timestampMs > 0 ? frame.ageMs : -1);
+    }
+    const double fps = trial.contains("taken") ? trial["taken"].value("fps", 0.0) : 0.0;
+    const double period = fps > 0 ? 1000.0 / fps : 0;
+    // Ages apart from the steady clock's (a driver's own clock) say nothing: not drawn.
+    if (typicalAge(page.frames) < 0) ages.assign(ages.size(), -1);
+    return timingPlot(frameIntervals(stamps, arrivals, ages, period), period);
+}
+
+SvgPlot longRead(const Facts& read, double trialFps) {
+    std::vector<RateStretch> rates;
+    for (const Facts& interval : read.value("intervals", Facts::array())) {
+        rates.push_back({interval.value("at", 0.0), interval.value("seconds", 0.0),
+                         interval.value("fps", 0.0)});
+    }
+    std::vector<ReadMoment> moments;
+    for (const Facts& event : read.value("events", Facts::array())) {
+        const std::string id = event.value("id", "");
+        const Facts facts = event.value("facts", Facts::object());
+        const double at = facts.value("at", 0.0);
+        const double seconds = facts.value("seconds", 0.0);
+        if (id == "long.stall") {
+            moments.push_back({at, seconds, "stall"});
+        } else if (id == "long.gone" || id == "long.lost") {
+            moments.push_back({at, 0, "gone"});
+            moments.push_back({at, seconds, "gone"});
+            if (facts.value("back", false)) moments.push_back({at + seconds, 0, "back"});
+        }
+    }
+    return longReadPlot(rates, moments, read.value("seconds", 0.0), trialFps);
+}
+
+std::string modesTable(const Facts& trial) {
+    const Facts offers = trial.value("offers", Facts::array());
+    if (offers.empty()) return {};
+    std::string html =
+        "<table><tr><th>format</th><th>sizes</th><th>fastest at the largest</th></tr>\n";
+    for (const Facts& offer : offers) {
+        html +=
+            "<tr><td>" +
+            escapeText(offer.value("fourcc", "") + " (" + offer.value("description", "") + ")") +
+            "</td><td>" +
+            escapeText(sizeText(offer.value("smallest", Facts::object())) + " to " +
+                       sizeText(offer.value("largest", Facts::object()))) +
+            "</td><td>" + number(offer.value("fpsAtLargest", 0.0)) + " fps</td></tr>\n";
+    }
+    html += "</table>\n";
+    if (trial.contains("taken")) {
+        const Facts& taken = trial["taken"];
+        html += "<p>OpenCV read " + escapeText(sizeText(taken.value("size", Facts::object()))) +
+                " in " + escapeText(taken.value("fourcc", "")) + " at " +
+                number(taken.value("fps", 0.0)) + " fps through " +
+                escapeText(trial.value("backend", "")) + ".</p>\n";
+    }
+    return html;
+}
+
+// The camera's verdict and what it is.
+std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Facts& trial) {
+    const int device = trial.value("device", -1);
+    std::string html = "<section>\n<h2>Camera " + std::to_string(device) + "</h2>\n" +
+                       verdictHtml(trial.value("compatible", false));
+    Details camera = {{"listed as", label(page.report, device)}};
+    camera.insert(camera.end(), shown.details.begin(), shown.details.end());
+    camera.emplace_back("read through", trial.value("backend", ""));
+    if (trial.contains("taken")) {
+        const Facts& taken = trial["taken"];
+        camera.emplace_back("mode read", sizeText(taken.value("size", Facts::object())) + " " +
+                                             taken.value("fourcc", "") + " at " +
+                                             number(taken.value("fps", 0.0)) + " fps");
+    }
+    camera.emplace_back("frames read", std::to_string(trial.value("framesRead", 0)) + " of 60");
+    return html + details(camera) + "</section>\n";
+}
+
+// What the trial read of the camera, drawn, and what the tool found.
+std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) {
+    const int device = trial.value("device", -1);
+    const std::string camera = "camera " + std::to_string(device);
+    std::string html = "<section>\n";
+    if (several) html += "<h2>What was read of " + camera + "</h2>\n";
+    html += "<h3>The picture</h3>\n<figure>" +
+            picture(shown.picture, 640, "The last frame " + camera + " gave the trial") +
+            "<figcaption>The last frame the trial read from " + camera +
+            ".</figcaption></figure>\n";
+    if (shown.frames.size() > 1) html += "<h3>Frame timing</h3>\n" + figure(timing(shown, trial));
+    const Facts read = trial.value("longRead", Facts());
+    if (read.is_object()) {
+        const double trialFps = read.value("summary", Facts::object()).value("trialFps", 0.0);
+        html += "<h3>Reading on</h3>\n" + figure(longRead(read, trialFps)) +
+                findingsList(read.value("findings", Facts::array()), false);
+    }
+    const Facts findings = trial.value("findings", Facts::array());
+    html += "<h3>What was found</h3>\n" + findingsList(findings, false);
+    const std::string modes = modesTable(trial);
+    if (!modes.empty()) html += "<h3>Modes the camera offers</h3>\n" + modes;
+    const std::string defaults = findingsList(findings, true);
+    if (!defaults.empty()) {
+        html += "<h3>What cv::VideoCapture(" + std::to_string(device) + ") gets</h3>\n" + defaults;
+    }
+    return html + "</section>\n";
+}
+
+std::string settingsSection(const ReportPage& page, const Facts& controls) {
+    const int device = controls.value("device", -1);
+    std::string html = "<section>\n<h2>Settings of camera " + std::to_string(device) + "</h2>\n";
+    Details camera = {{"listed as", label(page.report, device)}};
+    camera.insert(camera.end(), page.controlsCamera.begin(), page.controlsCamera.end());
+    camera.emplace_back("read through", controls.value("backend", ""));
+    html += details(camera);
+    html +=
+        "<table><tr><th>setting</th><th>OpenCV property</th><th>values</th><th>default</th>"
+        "<th>now</th><th>proof</th></tr>\n";
+    for (const Facts& setting : controls.value("settings", Facts::array())) {
+        const Facts proof = setting.value("proof", Facts());
+        std::string proven = "-";
+        if (proof.is_object()) proven = proof.value("taken", false) ? "taken" : "not taken";
+        if (setting.value("readOnly", false)) proven = "read only";
+        html += "<tr><td>" + escapeText(setting.value("name", "")) + "</td><td>" +
+                escapeText(textOf(setting.value("property", Facts()))) + "</td><td>" +
+                escapeText(std::to_string(setting.value("minimum", 0LL)) + " to " +
+                           std::to_string(setting.value("maximum", 0LL))) +
+                "</td><td>" + escapeText(textOf(setting.value("default", Facts()))) + "</td><td>" +
+                escapeText(textOf(setting.value("value", Facts()))) + "</td><td>" +
+                escapeText(proven) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+    for (const ProofPictures& proven : page.settings) {
+        html += "<h3>" + escapeText(proven.control) + ": the picture before and after</h3>\n" +
+                "<div class=\"pair\"><figure>" +
+                picture(proven.before, 240, proven.control + " before it was set") +
+                "<figcaption>before</figcaption></figure><figure>" +
+                picture(proven.after, 240, proven.control + " after it was set") +
+                "<figcaption>after</figcaption></figure></div>\n";
+    }
+    html += "<h3>What was found</h3>\n" +
+            findingsList(controls.value("findings", Facts::array()), false);
+    return html + "</section>\n";
+}
+
+}  // namespace
+
+std::string jpegOf(const cv::Mat& picture, int widest) {
+    if (picture.empty()) return {};
+    cv::Mat shown = picture;
+    try {
+        if (shown.depth() != CV_8U)
+            shown.convertTo(shown, CV_8U, shown.depth() == CV_16U ? 1.0 / 256 : 1.0);
+        if (shown.channels() == 4) cv::cvtColor(shown, shown, cv::COLOR_BGRA2BGR);
+        if (shown.channels() == 2) cv::extractChannel(shown, shown, 0);
+        if (shown.cols > widest) {
+            const double scale = static_cast<double>(widest) / shown.cols;
+            cv::resize(shown, shown,
+                       cv::Size(widest, std::max(1, static_cast<int>(shown.rows * scale))), 0, 0,
+                       cv::INTER_AREA);
+        }
+        std::vector<unsigned char> bytes;
+        if (!cv::imencode(".jpg", shown, bytes, {cv::IMWRITE_JPEG_QUALITY, 85})) return {};
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const cv::Exception&) {
+        // A frame OpenCV cannot encode is shown as none.
+        return {};
+    }
+}
+
+std::string htmlReport(const ReportPage& page) {
+    const Facts& report = page.report;
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+        std::string(contentPolicy) +
+        "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>webcam-check report</title>\n<style>" +
+        style + "</style>\n</head>\n<body>\n<h1>webcam-check report</h1>\n";
+    const Facts tool = report.value("tool", Facts::object());
+    html += "<p>Made by " +
+            escapeText(tool.value("name", "webcam-check") + " " + tool.value("version", "")) +
+            ". The camera's own texts in it are shown as text; the page runs nothing and "
+            "fetches nothing.</p>\n";
+    // 1. Each camera's verdict and what it is; 2. the machine; 3. what was read of each.
+    Facts trials = report.value("trials", Facts::array());
+    if (report.contains("trial")) trials.push_back(report["trial"]);
+    std::string bodies;
+    for (std::size_t k = 0; k < trials.size(); ++k) {
+        const TrialPage shown = k < page.trials.size() ? page.trials[k] : TrialPage{};
+        html += trialHeader(page, shown, trials[k]);
+        bodies += trialBody(shown, trials[k], trials.size() > 1);
+    }
+    if (report.contains("controls")) html += settingsSection(page, report["controls"]);
+    html += "<section>\n<h2>The machine</h2>\n" + details(page.machine) +
+            findingsList(report.value("findings", Facts::array()), false) + "</section>\n";
+    html += bodies;
+    return html + "</body>\n</html>\n";
+}
+
+Finding writeReport(const std::string& file, const std::string& html) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    Finding finding{"report.not-written"};
+    finding.facts["file"] = file;
+    if (out == nullptr) {
+        finding.facts["error"] = std::strerror(errno);
+        return finding;
+    }
+    const bool written = std::fwrite(html.data(), 1, html.size(), out) == html.size();
+    const int writeError = errno;
+    if (std::fclose(out) != 0 || !written) {
+        finding.facts["error"] = std::strerror(written ? errno : writeError);
+        return finding;
+    }
+    finding.id = "report.written";
+    finding.facts["kilobytes"] = (html.size() + 1023) / 1024;
+    return finding;
+}

@@ -1,0 +1,44 @@
+// --report: what was found, as one HTML page that opens anywhere, runs nothing and fetches
+// nothing; its pictures and plots are in the file.
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/controlProof.h"
+#include "diagnosis/finding.h"
+#include "diagnosis/frameTiming.h"
+
+// Labels and values, in the order shown: "driver", "uvcvideo".
+using Details = std::vector<std::pair<std::string, std::string>>;
+
+// What the page shows of one camera's trial beside the report's document.
+struct TrialPage {
+    int device = -1;
+    Details details;                  // the camera's node, driver, bus...
+    cv::Mat picture;                  // the last frame the trial read; empty when none
+    std::vector<FrameTiming> frames;  // each frame's times
+};
+
+// Everything the page is made of.
+struct ReportPage {
+    Facts report;                         // the JSON report's document, as --json writes it
+    Details machine;                      // the system, OpenCV's version, its camera back ends
+    std::vector<TrialPage> trials;        // one a camera tried, in the report's order
+    Details controlsCamera;               // --controls: the camera's node, driver, bus...
+    std::vector<ProofPictures> settings;  // --controls: each setting the picture proved
+};
+
+// The page: the verdict, the camera, the machine, the picture, the frame timing and the long
+// read drawn, every finding in the tool's words with its code in blocks, the modes offered
+// beside what OpenCV read, the settings, and what cv::VideoCapture(k) gets. Every text from
+// outside is escaped for the place it goes.
+std::string htmlReport(const ReportPage& page);
+
+// `picture` as a JPEG at most `widest` pixels wide; empty when it cannot be encoded.
+std::string jpegOf(const cv::Mat& picture, int widest);
+
+// Writes `html` to `file`: "report.written", or "report.not-written" with the system's reason.
+Finding writeReport(const std::string& file, const std::string& html);

@@ -1,0 +1,243 @@
+// Draws the report's plots as SVG: axes with their units, the data, and a caption in words.
+#include "app/svgPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/htmlText.h"
+
+namespace {
+
+// The drawing: 640 by 260 units, the plot's area inside the axes' labels.
+constexpr double width = 640, height = 260;
+constexpr double left = 64, right = 624, top = 16, bottom = 208;
+
+// A range of values along one axis.
+struct Axis {
+    double from = 0;
+    double to = 1;
+};
+
+double xOf(const Axis& axis, double value) {
+    return left + (value - axis.from) / (axis.to - axis.from) * (right - left);
+}
+
+double yOf(const Axis& axis, double value) {
+    return bottom - (value - axis.from) / (axis.to - axis.from) * (bottom - top);
+}
+
+std::string number(double value, int decimals = 1) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts `span` into four to ten parts.
+double tickStep(double span) {
+    const double rough = span / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double step : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * power >= rough) return step * power;
+    }
+    return 10 * power;
+}
+
+// An axis from 0 that holds `highest` with room above it, ending on a tick.
+Axis upTo(double highest) {
+    if (!(highest > 0)) highest = 1;
+    const double step = tickStep(highest * 1.1);
+    return {0, std::ceil(highest * 1.1 / step) * step};
+}
+
+std::string line(double x1, double y1, double x2, double y2, const std::string& style) {
+    return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
+           "\" y2=\"" + number(y2) + "\" " + style + "/>";
+}
+
+std::string label(double x, double y, const std::string& text, const std::string& anchor,
+                  const std::string& extra = {}) {
+    return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" + anchor + "\"" +
+           extra + ">" + escapeSvgText(text) + "</text>";
+}
+
+// The axes, their ticks and their names with units.
+std::string axes(const Axis& x, const Axis& y, const std::string& xName, const std::string& yName,
+                 int xDecimals, int yDecimals) {
+    std::string svg = line(left, bottom, right, bottom, "class=\"axis\"") +
+                      line(left, top, left, bottom, "class=\"axis\"");
+    const double xStep = tickStep(x.to - x.from);
+    for (double value = x.from; value <= x.to + xStep / 1000; value += xStep) {
+        svg += line(xOf(x, value), bottom, xOf(x, value), bottom + 4, "class=\"axis\"");
+        svg += label(xOf(x, value), bottom + 18, number(value, xDecimals), "middle");
+    }
+    const double yStep = tickStep(y.to - y.from);
+    for (double value = y.from; value <= y.to + yStep / 1000; value += yStep) {
+        svg += line(left, yOf(y, value), right, yOf(y, value), "class=\"grid\"");
+        svg += label(left - 6, yOf(y, value) + 4, number(value, yDecimals), "end");
+    }
+    svg += label((left + right) / 2, height - 12, xName, "middle");
+    svg += label(16, (top + bottom) / 2, yName, "middle",
+                 " transform=\"rotate(-90 16 " + number((top + bottom) / 2) + ")\"");
+    return svg;
+}
+
+std::string svgOpen(const std::string& title, const std::string& caption) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 260\" width=\"640\" "
+           "height=\"260\" role=\"img\"><title>" +
+           escapeSvgText(title) + "</title><desc>" + escapeSvgText(caption) + "</desc>";
+}
+
+std::string polyline(const std::vector<PlotPoint>& points, const std::string& style) {
+    if (points.empty()) return {};
+    std::string svg = "<polyline " + style + " points=\"";
+    for (const PlotPoint& point : points) svg += number(point.x) + "," + number(point.y) + " ";
+    svg.back() = '"';
+    return svg + "/>";
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+std::vector<FrameInterval> frameIntervals(const std::vector<double>& timestampsMs,
+                                          const std::vector<double>& arrivalsMs,
+                                          const std::vector<double>& agesMs, double periodMs) {
+    // The driver's timestamps when every frame has one; the steady clock's otherwise.
+    const bool stamped =
+        !timestampsMs.empty() && std::all_of(timestampsMs.begin(), timestampsMs.end(),
+                                             [](double stamp) { return stamp > 0; });
+    const std::vector<double>& times = stamped ? timestampsMs : arrivalsMs;
+    std::vector<FrameInterval> intervals;
+    for (std::size_t k = 1; k < times.size(); ++k) {
+        FrameInterval frame;
+        frame.frame = static_cast<int>(k) + 1;
+        frame.intervalMs = times[k] - times[k - 1];
+        if (periodMs > 0 && frame.intervalMs >= 1.7 * periodMs) {
+            frame.lostBefore = static_cast<int>(std::lround(frame.intervalMs / periodMs)) - 1;
+        }
+        if (k < agesMs.size()) frame.ageMs = agesMs[k];
+        intervals.push_back(frame);
+    }
+    return intervals;
+}
+
+SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
+    SvgPlot plot;
+    double highest = periodMs * 2;
+    std::vector<double> intervals;
+    int lost = 0;
+    bool aged = false;
+    for (const FrameInterval& frame : frames) {
+        highest = std::max({highest, frame.intervalMs, frame.ageMs});
+        intervals.push_back(frame.intervalMs);
+        lost += frame.lostBefore;
+        aged = aged || frame.ageMs >= 0;
+    }
+    const Axis x{0, static_cast<double>(std::max<std::size_t>(frames.size() + 1, 2))};
+    const Axis y = upTo(highest);
+    // 1. The words first: what a reader who cannot see the plot needs of it.
+    plot.caption =
+        "Time between consecutive frames for " + std::to_string(frames.size()) +
+        " intervals: median " + number(median(intervals)) + " ms, longest " +
+        number(intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end())) +
+        " ms";
+    plot.caption += periodMs > 0 ? ", against the camera's period of " + number(periodMs) + " ms"
+                                 : "; the camera did not say its period";
+    plot.caption +=
+        lost > 0 ? "; " + std::to_string(lost) + " frames lost in gaps, marked" : "; no frame lost";
+    if (aged) plot.caption += "; the grey line is each frame's age when the program got it";
+    plot.caption += ".";
+    // 2. The drawing.
+    std::string svg =
+        svgOpen("Frame timing", plot.caption) + axes(x, y, "frame", "milliseconds", 0, 0);
+    if (periodMs > 0) {
+        plot.referenceY = yOf(y, periodMs);
+        svg += line(left, plot.referenceY, right, plot.referenceY, "class=\"reference\"");
+        svg += label(right - 4, plot.referenceY - 4, "period " + number(periodMs) + " ms", "end");
+    }
+    std::vector<PlotPoint> ages;
+    for (const FrameInterval& frame : frames) {
+        const PlotPoint point{xOf(x, frame.frame), yOf(y, frame.intervalMs)};
+        plot.points.push_back(point);
+        if (frame.ageMs >= 0) ages.push_back({point.x, yOf(y, frame.ageMs)});
+        if (frame.lostBefore > 0) {
+            plot.marks.push_back(point);
+            svg += "<circle class=\"lost\" cx=\"" + number(point.x) + "\" cy=\"" + number(point.y) +
+                   "\" r=\"6\"/>";
+            svg += label(point.x, point.y - 9, std::to_string(frame.lostBefore) + " lost", "middle",
+                         " class=\"lost-label\"");
+        }
+    }
+    svg += polyline(ages, "class=\"age\"");
+    svg += polyline(plot.points, "class=\"series\"");
+    for (const PlotPoint& point : plot.points) {
+        svg += "<circle class=\"dot\" cx=\"" + number(point.x) + "\" cy=\"" + number(point.y) +
+               "\" r=\"2.5\"/>";
+    }
+    plot.svg = svg + "</svg>";
+    return plot;
+}
+
+SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<ReadMoment>& moments,
+                     double seconds, double trialFps) {
+    SvgPlot plot;
+    double highest = trialFps;
+    std::vector<double> fps;
+    for (const RateStretch& rate : rates) {
+        highest = std::max(highest, rate.fps);
+        fps.push_back(rate.fps);
+    }
+    const Axis x{0, std::max(seconds, 1.0)};
+    const Axis y = upTo(highest);
+    int stalls = 0;
+    std::string marked;
+    for (const ReadMoment& moment : moments) {
+        if (moment.seconds > 0) {
+            ++stalls;
+            marked += "; no frame from " + number(moment.atSeconds) + " s for " +
+                      number(moment.seconds) + " s";
+        } else {
+            marked += "; " + moment.label + " at " + number(moment.atSeconds) + " s";
+        }
+    }
+    plot.caption = "Frames a second over " + number(seconds) + " s of reading on, " +
+                   std::to_string(rates.size()) + " stretches: lowest " +
+                   number(fps.empty() ? 0 : *std::min_element(fps.begin(), fps.end())) +
+                   " fps, median " + number(median(fps)) + " fps";
+    if (trialFps > 0) plot.caption += ", against the trial's " + number(trialFps) + " fps";
+    plot.caption += stalls == 0 && marked.empty() ? "; nothing shaded or marked" : marked;
+    plot.caption += ".";
+    std::string svg = svgOpen("Long read", plot.caption) +
+                      axes(x, y, "seconds since the long read began", "frames a second", 0, 0);
+    for (const ReadMoment& moment : moments) {
+        const double from = xOf(x, moment.atSeconds);
+        if (moment.seconds > 0) {
+            const double to = xOf(x, std::min(moment.atSeconds + moment.seconds, x.to));
+            plot.shades.push_back({from, to - from});
+            svg += "<rect class=\"stall\" x=\"" + number(from) + "\" y=\"" + number(top) +
+                   "\" width=\"" + number(to - from) + "\" height=\"" + number(bottom - top) +
+                   "\"/>";
+        } else {
+            plot.marks.push_back({from, top});
+            svg += line(from, top, from, bottom, "class=\"moment\"");
+            svg += label(from + 3, top + 12, moment.label, "start", " class=\"moment-label\"");
+        }
+    }
+    if (trialFps > 0) {
+        plot.referenceY = yOf(y, trialFps);
+        svg += line(left, plot.referenceY, right, plot.referenceY, "class=\"reference\"");
+        svg += label(right - 4, plot.referenceY - 4, "trial " + number(trialFps) + " fps", "end");
+    }
+    for (const RateStretch& rate : rates) {
+        plot.points.push_back({xOf(x, rate.atSeconds + rate.seconds / 2), yOf(y, rate.fps)});
+    }
+    svg += polyline(plot.points, "class=\"series\"");
+    plot.svg = svg + "</svg>";
+    return plot;
+}

@@ -1,0 +1,59 @@
+// The report's plots, drawn as SVG by the tool: the trial's frame timing and a long read's rate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A point in the plot's own units and where it is drawn.
+struct PlotPoint {
+    double x = 0;  // in the SVG's units, from the left
+    double y = 0;  // in the SVG's units, from the top
+};
+
+// One frame of the trial as its plot shows it.
+struct FrameInterval {
+    int frame = 0;          // the frame's number, from 1; its interval is since the one before
+    double intervalMs = 0;  // since the frame before, by the driver's timestamps when told
+    int lostBefore = 0;     // frames the gap before it stands for: 0 for one period or so
+    double ageMs = -1;      // how old it was when read; -1 when not told
+};
+
+// A stretch of a long read: its rate.
+struct RateStretch {
+    double atSeconds = 0;
+    double seconds = 0;
+    double fps = 0;
+};
+
+// A stretch of a long read with no frame, shaded, or a moment marked ("gone", "back").
+struct ReadMoment {
+    double atSeconds = 0;
+    double seconds = 0;  // 0 for a moment
+    std::string label;
+};
+
+// A plot: its SVG, its caption in words, and where its data was drawn.
+struct SvgPlot {
+    std::string svg;
+    std::string caption;
+    std::vector<PlotPoint> points;  // one a frame, or one a stretch
+    std::vector<PlotPoint> marks;   // frames lost, or moments marked
+    std::vector<PlotPoint> shades;  // each shaded stretch: x where it starts, y its width
+    double referenceY = -1;         // the camera's period, or the trial's rate; -1 when none
+};
+
+// Each frame's interval from the frames' times (`timestampsMs` the driver's, `arrivalsMs` the
+// steady clock's when the driver gives none) and whether frames were lost before it: a gap of
+// 1.7 periods or more stands for the frames that would have filled it.
+std::vector<FrameInterval> frameIntervals(const std::vector<double>& timestampsMs,
+                                          const std::vector<double>& arrivalsMs,
+                                          const std::vector<double>& agesMs, double periodMs);
+
+// The trial's frames, each interval against the camera's own period (`periodMs`, 0 when not
+// known), lost frames marked, and the frames' age where told.
+SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs);
+
+// A long read of `seconds`: the rate a stretch at a time against the trial's (`trialFps`),
+// the stretches without frames shaded, and the moments marked.
+SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<ReadMoment>& moments,
+                     double seconds, double trialFps);

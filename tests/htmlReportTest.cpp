@@ -1,0 +1,272 @@
+// The HTML report: outside text escaped for each place, the plots' coordinates, the page's size
+// and a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "app/htmlReport.h"
+#include "app/htmlText.h"
+#include "app/svgPlot.h"
+
+namespace {
+
+struct EscapeCase {
+    const char* name;
+    std::string input;
+    std::string text;       // as element text
+    std::string attribute;  // as an attribute's value, and inside SVG
+};
+
+TEST(HtmlEscape, hostileTextStaysTextInEveryPlace) {
+    const std::vector<EscapeCase> cases = {
+        {"script", "<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;",
+         "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"event handler", "x\" onerror=\"alert(1)", "x\" onerror=\"alert(1)",
+         "x&quot; onerror=&quot;alert(1)"},
+        {"single quotes", "' autofocus onfocus='y", "' autofocus onfocus='y",
+         "&#39; autofocus onfocus=&#39;y"},
+        {"a reference kept literal", "&amp; &lt;", "&amp;amp; &amp;lt;", "&amp;amp; &amp;lt;"},
+        {"NUL and line end", std::string("Cam\0era\n", 8), "Cam?era?", "Cam?era?"},
+        {"C1 control",
+         "a\xC2\x9B"
+         "b",
+         "a?b", "a?b"},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"cut short", "\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"valid letters kept", "Kamera \xC3\xBC \xE6\x97\xA5 \xF0\x9F\x98\x80",
+         "Kamera \xC3\xBC \xE6\x97\xA5 \xF0\x9F\x98\x80",
+         "Kamera \xC3\xBC \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+    };
+    for (const EscapeCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(escapeText(row.input), row.text);
+        EXPECT_EQ(escapeAttribute(row.input), row.attribute);
+        EXPECT_EQ(escapeSvgText(row.input), row.attribute);
+    }
+}
+
+TEST(HtmlEscape, base64OfEveryTailLength) {
+    EXPECT_EQ(base64(""), "");
+    EXPECT_EQ(base64("f"), "Zg==");
+    EXPECT_EQ(base64("fo"), "Zm8=");
+    EXPECT_EQ(base64("foo"), "Zm9v");
+    EXPECT_EQ(base64(std::string("\xFF\x00\x10", 3)), "/wAQ");
+}
+
+std::vector<double> steadyTimes(int count, double periodMs) {
+    std::vector<double> times;
+    for (int k = 0; k < count; ++k) times.push_back(1000 + k * periodMs);
+    return times;
+}
+
+TEST(FramePlot, steadyFramesLieOnThePeriodLine) {
+    const std::vector<FrameInterval> frames = frameIntervals(steadyTimes(60, 40), {}, {}, 40);
+    ASSERT_EQ(frames.size(), 59u);
+    const SvgPlot plot = timingPlot(frames, 40);
+    ASSERT_EQ(plot.points.size(), 59u);
+    for (const PlotPoint& point : plot.points) EXPECT_NEAR(point.y, plot.referenceY, 1e-9);
+    EXPECT_TRUE(plot.marks.empty());
+    // The frames spread evenly from left to right.
+    const double step = plot.points[1].x - plot.points[0].x;
+    EXPECT_GT(step, 0);
+    EXPECT_NEAR(plot.points[58].x - plot.points[57].x, step, 1e-9);
+    EXPECT_NE(plot.caption.find("no frame lost"), std::string::npos);
+}
+
+TEST(FramePlot, aGapMarksTheFramesItLost) {
+    std::vector<double> times = steadyTimes(60, 40);
+    // Two frames missing before the 31st: its interval is three periods.
+    for (std::size_t k = 30; k < times.size(); ++k) times[k] += 80;
+    const std::vector<FrameInterval> frames = frameIntervals(times, {}, {}, 40);
+    EXPECT_EQ(frames[29].lostBefore, 2);  // the 30th interval ends at the 31st frame
+    EXPECT_EQ(frames[29].frame, 31);
+    const SvgPlot plot = timingPlot(frames, 40);
+    ASSERT_EQ(plot.marks.size(), 1u);
+    EXPECT_DOUBLE_EQ(plot.marks[0].x, plot.points[29].x);
+    // Three periods lie three times as far above the axis (at 208) as one.
+    EXPECT_NEAR(208 - plot.marks[0].y, 3 * (208 - plot.referenceY), 1e-6);
+    EXPECT_NE(plot.caption.find("2 frames lost"), std::string::npos);
+}
+
+TEST(FramePlot, withoutTheDriversTimesTheArrivalsCount) {
+    std::vector<double> stamps = steadyTimes(10, 40);
+    stamps[4] = 0;  // one frame without a timestamp: none are trusted
+    std::vector<double> arrivals = steadyTimes(10, 50);
+    const std::vector<FrameInterval> frames = frameIntervals(stamps, arrivals, {}, 40);
+    ASSERT_EQ(frames.size(), 9u);
+    for (const FrameInterval& frame : frames) EXPECT_DOUBLE_EQ(frame.intervalMs, 50);
+}
+
+TEST(LongReadPlot, aStallIsShadedOverItsSeconds) {
+    std::vector<RateStretch> rates;
+    for (int k = 0; k < 6; ++k) rates.push_back({k * 10.0, 10.0, k == 1 || k == 2 ? 15.0 : 30.0});
+    const SvgPlot plot =
+        longReadPlot(rates, {{10, 15, "stall"}, {40, 0, "gone"}, {45, 0, "back"}}, 60, 30);
+    ASSERT_EQ(plot.shades.size(), 1u);
+    ASSERT_EQ(plot.points.size(), 6u);
+    // x runs from 64 to 624 over 60 s: 560 units a minute.
+    EXPECT_NEAR(plot.shades[0].x, 64 + 10.0 / 60 * 560, 1e-9);
+    EXPECT_NEAR(plot.shades[0].y, 15.0 / 60 * 560, 1e-9);
+    ASSERT_EQ(plot.marks.size(), 2u);
+    EXPECT_NEAR(plot.marks[1].x, 64 + 45.0 / 60 * 560, 1e-9);
+    // A stretch at half the trial's rate is drawn half as high above the axis.
+    EXPECT_NEAR(208 - plot.points[1].y, (208 - plot.referenceY) / 2, 1e-9);
+    EXPECT_NE(plot.caption.find("no frame from 10.0 s for 15.0 s"), std::string::npos);
+    EXPECT_NE(plot.caption.find("back at 45.0 s"), std::string::npos);
+}
+
+// A picture like a camera's: a gradient, colour bars and a little noise.
+cv::Mat cameraPicture(cv::Size size) {
+    cv::Mat picture(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            picture.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 255 / size.width),
+                                                    static_cast<uchar>((x / 80) * 36),
+                                                    static_cast<uchar>(y * 255 / size.height));
+        }
+    }
+    cv::Mat noise(size, CV_8UC3);
+    cv::randn(noise, 0, 6);
+    return picture + noise;
+}
+
+Facts trialReport(int device, const std::string& label) {
+    Facts report = Facts::object();
+    report["tool"] = {{"name", "webcam-check"}, {"version", "1.0.0"}};
+    report["devices"] = Facts::array({{{"index", device}, {"label", label}}});
+    report["findings"] = Facts::array();
+    report["trial"] = {
+        {"device", device},
+        {"backend", "V4L2"},
+        {"compatible", true},
+        {"framesRead", 60},
+        {"taken",
+         {{"fourcc", "YUYV"}, {"size", {{"width", 1280}, {"height", 720}}}, {"fps", 30.0}}},
+        {"offers", Facts::array()},
+        {"findings", Facts::array()}};
+    return report;
+}
+
+TrialPage trialPage(int device) {
+    TrialPage page;
+    page.device = device;
+    page.picture = cameraPicture({1280, 720});
+    for (int k = 0; k < 60; ++k) {
+        FrameTiming frame;
+        frame.arrivedMs = 1000 + k * 33.3;
+        frame.timestampMs = 990 + k * 33.3;
+        frame.ageMs = 10;
+        page.frames.push_back(frame);
+    }
+    return page;
+}
+
+TEST(HtmlReport, aHostileCameraNameAndLibraryLineStayText) {
+    ReportPage page;
+    page.report = trialReport(0, "<img src=x onerror=alert(1)>\" onload=\"y");
+    page.report["trial"]["findings"].push_back(
+        {{"id", "read.library-output"},
+         {"sentence", "GStreamer said </li><script>alert(2)</script>"}});
+    page.machine = {{"system", "Linux <b>"}};
+    page.trials.push_back(trialPage(0));
+    page.trials[0].details = {{"card", "card' onfocus='z"}};
+    const std::string html = htmlReport(page);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("0 - &lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+    EXPECT_NE(html.find("&lt;/li&gt;&lt;script&gt;alert(2)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("card' onfocus='z"), std::string::npos);  // element text, not attribute
+    // Nothing runs and nothing is fetched.
+    EXPECT_NE(html.find("content=\"default-src 'none'; img-src data:"), std::string::npos);
+    EXPECT_EQ(html.find("http://"), html.find("http://www.w3.org/2000/svg"));
+}
+
+TEST(HtmlReport, programLinesComeInBlocksOfTheirOwn) {
+    ReportPage page;
+    page.report = trialReport(2, "USB Camera");
+    page.report["trial"]["findings"].push_back(
+        {{"id", "modes.code"},
+         {"sentence",
+          "to read camera 2 as 640x480 in MJPG at 30 fps, in C++: "
+          "cv::VideoCapture camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FPS, 30);"}});
+    page.report["trial"]["findings"].push_back(
+        {{"id", "long.code-retry"},
+         {"sentence",
+          "a read that fails may be tried again; in C++: if (!camera.read(frame)) "
+          "{ continue; } failures = 0; in Python: ok, frame = camera.read();"}});
+    const std::string html = htmlReport(page);
+    EXPECT_NE(html.find("to read camera 2 as 640x480 in MJPG at 30 fps:<p class=\"language\">C++"
+                        "</p><pre><code>cv::VideoCapture camera(2, cv::CAP_V4L2); "
+                        "camera.set(cv::CAP_PROP_FPS, 30);</code></pre>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<pre><code>if (!camera.read(frame)) { continue; } failures = 0;"
+                        "</code></pre><p class=\"language\">Python</p><pre><code>ok, frame = "
+                        "camera.read()</code></pre>"),
+              std::string::npos);
+}
+
+TEST(HtmlReport, staysSmallForATrialAndForTenMinutesReadOn) {
+    ReportPage page;
+    page.report = trialReport(0, "USB Camera");
+    page.trials.push_back(trialPage(0));
+    const std::size_t trialOnly = htmlReport(page).size();
+    EXPECT_LT(trialOnly, 300u * 1024);
+    // Ten minutes read on: a stretch every 10 s, a stall every minute.
+    Facts read = {{"seconds", 600.0}, {"summary", {{"trialFps", 30.0}}}};
+    for (int k = 0; k < 60; ++k) {
+        read["intervals"].push_back(
+            {{"at", k * 10.0}, {"seconds", 10.0}, {"frames", 300}, {"fps", 30.0}, {"ageMs", 12.0}});
+    }
+    for (int k = 0; k < 10; ++k) {
+        read["events"].push_back(
+            {{"id", "long.stall"},
+             {"sentence", "camera 0 gave no frame for 12.0 s"},
+             {"facts", {{"at", k * 60.0 + 5}, {"seconds", 12.0}, {"ended", "frames-back"}}}});
+    }
+    read["findings"] = Facts::array();
+    page.report["trial"]["longRead"] = read;
+    const std::string html = htmlReport(page);
+    EXPECT_LT(html.size(), 1024u * 1024);
+    EXPECT_NE(html.find("<title>Long read</title>"), std::string::npos);
+    EXPECT_NE(html.find("<title>Frame timing</title>"), std::string::npos);
+}
+
+TEST(HtmlReport, thePictureIsAtMost640PixelsWide) {
+    const std::string jpeg = jpegOf(cameraPicture({1920, 1080}), 640);
+    ASSERT_FALSE(jpeg.empty());
+    const cv::Mat decoded =
+        cv::imdecode(std::vector<unsigned char>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
+    EXPECT_EQ(decoded.size(), cv::Size(640, 360));
+    EXPECT_TRUE(jpegOf(cv::Mat(), 640).empty());
+}
+
+TEST(HtmlReport, aFileThatCannotBeWrittenSaysWhy) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "no-such-folder-xyz";
+    const Finding missing = writeReport((folder / "report.html").string(), "<p>x</p>");
+    EXPECT_EQ(missing.id, "report.not-written");
+    EXPECT_EQ(missing.facts.value("error", ""), "No such file or directory");
+    const Finding aFolder = writeReport(std::filesystem::temp_directory_path().string(), "x");
+    EXPECT_EQ(aFolder.id, "report.not-written");
+    EXPECT_FALSE(aFolder.facts.value("error", "").empty());
+}
+
+}  // namespace
