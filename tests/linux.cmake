@@ -43,6 +43,10 @@ add_vm_scenarios(controls controls-uvc controls-interrupted controls-sigint-igno
 # Read on for minutes after the trial: a USB webcam that stalls for 15 s, and one pulled out and
 # plugged in again, ended with SIGTERM once it came back.
 add_vm_scenarios(long-stall long-replug)
+# The HTML report opened in headless Chromium: a black picture, and a webcam whose name is
+# markup (the report's of vivid, the USB webcam, two cameras, a stall and the settings come
+# from the scenarios above that ask for one).
+add_vm_scenarios(black-picture-report report-hostile-name)
 # Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)

@@ -10,6 +10,10 @@
 # Where NAME.order is, standard error joins standard output in one stream, in the order the
 # tool wrote them; each line of NAME.order is an extended regular expression that a line
 # after the one matched by the line before must match, and the last must match the last line.
+# Where NAME.report is, the tool's HTML report (@OUT@/report.html) is opened in headless
+# Chromium: each line of NAME.report is a check of tests/e2e/check-report.py ("pictures 1",
+# "plot Frame timing", ...); the report and a screenshot of it are kept in e2e-reports/ of
+# the directory the scenario runs in.
 # Where NAME.keeps is, it names a V4L2 node whose settings must read after the run as they did
 # before it (those that change by themselves, read-only ones and arrays, which follow the
 # format, aside).
@@ -53,7 +57,9 @@ case $name in
     no-camera*) options=(--no-vivid) ;;   # no V4L2 device at all
     media-controller) options=(--no-vivid --vimc) ;;   # vimc's pipeline, left as it loads
     libcamera) options=(--no-vivid --vimc --udev) ;;   # libcamera finds vimc through udev
-    black-picture) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
+    black-picture*) options=(--ctrl 0:test_pattern=5,osd_text_mode=2) ;;   # 100% black, no text
+    # A webcam whose name is markup: an SVG element with an event handler, a reference, a quote.
+    report-hostile-name) options=(--no-vivid --uvc "name:\"<svg/onload=alert(1)>&amp;'x\"") ;;
     streamon-error) options=(--ctrl 0:inject_vidioc_streamon_error=1) ;;
     no-permission) options=(--pre 'chgrp video /dev/video0; chmod 660 /dev/video0') ;;
     camera-in-use | wine-camera-in-use)   # the tool starts once the other program has a frame
@@ -126,8 +132,11 @@ esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
 command=("$tool")
+# A Windows program reaches the results directory through wine's drive Z:.
+outArgument=$out
+case $tool in *.exe) outArgument=Z:$out ;; esac
 if [ -f "$here/$name.args" ]; then
-    while IFS= read -r arg; do command+=("${arg//@OUT@/$out}"); done < "$here/$name.args"
+    while IFS= read -r arg; do command+=("${arg//@OUT@/$outArgument}"); done < "$here/$name.args"
 fi
 # A user outside the group video, as a distribution sets the camera up.
 [ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}")
@@ -231,6 +240,18 @@ if [ -f "$here/$name.err" ]; then
                     { echo "FAIL: no line of standard error matches: $pattern"; exit 1; } ;;
         esac
     done < "$here/$name.err"
+fi
+
+if [ -f "$here/$name.report" ]; then
+    kept=$PWD/e2e-reports
+    mkdir -p "$kept"
+    [ -f "$out/report.html" ] || { echo "FAIL: no report was written"; exit 1; }
+    cp "$out/report.html" "$kept/$name.html"
+    echo "--- the report, $(wc -c < "$out/report.html") bytes, in Chromium"
+    checks=()
+    while IFS= read -r line; do checks+=("${line%% *}" "${line#* }"); done < "$here/$name.report"
+    /usr/bin/python3 "$here/check-report.py" "$kept/$name.html" "$kept/$name.png" "${checks[@]}" ||
+        exit 1
 fi
 
 # Counts the large areas of one colour in IMAGE that CONDITION (awk, on r g b) accepts.
