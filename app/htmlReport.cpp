@@ -1,14 +1,16 @@
 // Builds the HTML report from the JSON report's document, the pictures and the frame times.
 #include "app/htmlReport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
 #include "app/htmlText.h"
+#include "app/jpegPicture.h"
 #include "app/svgPlot.h"
 #include "capture/trialSteps.h"
 
@@ -115,14 +117,20 @@ std::string findingsList(const Facts& findings, bool defaults) {
     return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
 }
 
+// `size` brought down to at most `widest` pixels wide, its proportions kept.
+cv::Size shownSize(cv::Size size, int widest) {
+    if (size.width <= widest) return size;
+    return {widest, std::max(1, static_cast<int>(std::lround(size.height * widest /
+                                                             static_cast<double>(size.width))))};
+}
+
 std::string picture(const cv::Mat& frame, int widest, const std::string& alt) {
     const std::string jpeg = jpegOf(frame, widest);
     if (jpeg.empty()) return "<p>No picture was read.</p>";
-    const double scale = frame.cols > widest ? static_cast<double>(widest) / frame.cols : 1.0;
+    const cv::Size shown = shownSize(frame.size(), widest);
     return "<img src=\"data:image/jpeg;base64," + base64(jpeg) + "\" width=\"" +
-           std::to_string(static_cast<int>(frame.cols * scale)) + "\" height=\"" +
-           std::to_string(static_cast<int>(frame.rows * scale)) + "\" alt=\"" +
-           escapeAttribute(alt) + "\">";
+           std::to_string(shown.width) + "\" height=\"" + std::to_string(shown.height) +
+           "\" alt=\"" + escapeAttribute(alt) + "\">";
 }
 
 std::string figure(const SvgPlot& plot) {
@@ -238,6 +246,7 @@ std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) 
     if (read.is_object()) {
         const double trialFps = read.value("summary", Facts::object()).value("trialFps", 0.0);
         html += "<h3>Reading on</h3>\n" + figure(longRead(read, trialFps)) +
+                findingsList(read.value("events", Facts::array()), false) +
                 findingsList(read.value("findings", Facts::array()), false);
     }
     const Facts findings = trial.value("findings", Facts::array());
@@ -293,24 +302,17 @@ std::string settingsSection(const ReportPage& page, const Facts& controls) {
 std::string jpegOf(const cv::Mat& picture, int widest) {
     if (picture.empty()) return {};
     cv::Mat shown = picture;
-    try {
-        if (shown.depth() != CV_8U)
-            shown.convertTo(shown, CV_8U, shown.depth() == CV_16U ? 1.0 / 256 : 1.0);
-        if (shown.channels() == 4) cv::cvtColor(shown, shown, cv::COLOR_BGRA2BGR);
-        if (shown.channels() == 2) cv::extractChannel(shown, shown, 0);
-        if (shown.cols > widest) {
-            const double scale = static_cast<double>(widest) / shown.cols;
-            cv::resize(shown, shown,
-                       cv::Size(widest, std::max(1, static_cast<int>(shown.rows * scale))), 0, 0,
-                       cv::INTER_AREA);
-        }
-        std::vector<unsigned char> bytes;
-        if (!cv::imencode(".jpg", shown, bytes, {cv::IMWRITE_JPEG_QUALITY, 85})) return {};
-        return std::string(bytes.begin(), bytes.end());
-    } catch (const cv::Exception&) {
-        // A frame OpenCV cannot encode is shown as none.
-        return {};
+    if (shown.depth() == CV_16U) shown.convertTo(shown, CV_8U, 1.0 / 256);
+    if (shown.depth() != CV_8U) return {};
+    if (shown.channels() == 4) cv::cvtColor(shown, shown, cv::COLOR_BGRA2BGR);
+    if (shown.channels() == 2) cv::extractChannel(shown, shown, 0);
+    if (shown.cols > widest) {
+        const int rows = std::max(
+            1,
+            static_cast<int>(std::lround(shown.rows * widest / static_cast<double>(shown.cols))));
+        cv::resize(shown, shown, cv::Size(widest, rows), 0, 0, cv::INTER_AREA);
     }
+    return jpegBytes(shown, 85);
 }
 
 std::string htmlReport(const ReportPage& page) {

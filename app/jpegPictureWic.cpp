@@ -1,0 +1,83 @@
+// JPEG through the Windows Imaging Component: the Windows build's OpenCV has no codec of its own.
+#include <objbase.h>
+// after objbase.h, which brings windows.h
+#include <wincodec.h>
+
+#include <vector>
+
+#include "app/jpegPicture.h"
+
+namespace {
+
+// Releases a COM object when it goes out of scope.
+template <typename T>
+struct Held {
+    T* object = nullptr;
+    ~Held() {
+        if (object != nullptr) object->Release();
+    }
+    T** put() { return &object; }
+    T* operator->() const { return object; }
+};
+
+// The apartment this thread needs for the encoder, left as it was found.
+struct Apartment {
+    bool entered = false;
+    Apartment() { entered = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)); }
+    ~Apartment() {
+        if (entered) ::CoUninitialize();
+    }
+};
+
+std::string encode(const cv::Mat& picture, int quality) {
+    Held<IWICImagingFactory> factory;
+    if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(factory.put()))))
+        return {};
+    Held<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.put()))) return {};
+    Held<IWICBitmapEncoder> encoder;
+    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, encoder.put())) ||
+        FAILED(encoder->Initialize(stream.object, WICBitmapEncoderNoCache)))
+        return {};
+    Held<IWICBitmapFrameEncode> frame;
+    Held<IPropertyBag2> options;
+    if (FAILED(encoder->CreateNewFrame(frame.put(), options.put()))) return {};
+    PROPBAG2 option{};
+    option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_R4;
+    value.fltVal = static_cast<float>(quality) / 100.0f;
+    options->Write(1, &option, &value);  // the encoder's default quality where it takes none
+    const bool grey = picture.channels() == 1;
+    WICPixelFormatGUID format = grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR;
+    const cv::Mat rows = picture.isContinuous() ? picture : picture.clone();
+    if (FAILED(frame->Initialize(options.object)) ||
+        FAILED(frame->SetSize(static_cast<UINT>(rows.cols), static_cast<UINT>(rows.rows))) ||
+        FAILED(frame->SetPixelFormat(&format)) ||
+        format != (grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR) ||
+        FAILED(frame->WritePixels(static_cast<UINT>(rows.rows), static_cast<UINT>(rows.step),
+                                  static_cast<UINT>(rows.step * rows.rows),
+                                  const_cast<BYTE*>(rows.data))) ||
+        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
+        return {};
+    HGLOBAL memory = nullptr;
+    if (FAILED(::GetHGlobalFromStream(stream.object, &memory))) return {};
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return {};
+    const void* bytes = ::GlobalLock(memory);
+    if (bytes == nullptr) return {};
+    std::string jpeg(static_cast<const char*>(bytes),
+                     static_cast<std::size_t>(stat.cbSize.QuadPart));
+    ::GlobalUnlock(memory);
+    return jpeg;
+}
+
+}  // namespace
+
+std::string jpegBytes(const cv::Mat& picture, int quality) {
+    if (picture.depth() != CV_8U || (picture.channels() != 1 && picture.channels() != 3)) return {};
+    const Apartment apartment;
+    return encode(picture, quality);
+}
