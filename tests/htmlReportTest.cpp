@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -249,12 +249,30 @@ TEST(HtmlReport, staysSmallForATrialAndForTenMinutesReadOn) {
     EXPECT_NE(html.find("<title>Frame timing</title>"), std::string::npos);
 }
 
-TEST(HtmlReport, thePictureIsAtMost640PixelsWide) {
-    const std::string jpeg = jpegOf(cameraPicture({1920, 1080}), 640);
-    ASSERT_FALSE(jpeg.empty());
-    const cv::Mat decoded =
-        cv::imdecode(std::vector<unsigned char>(jpeg.begin(), jpeg.end()), cv::IMREAD_COLOR);
-    EXPECT_EQ(decoded.size(), cv::Size(640, 360));
+// The size a JPEG's frame header gives; none when it has none. (The Windows build's OpenCV
+// decodes no JPEG, so the test reads the header itself.)
+std::optional<cv::Size> jpegSize(const std::string& jpeg) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(jpeg[k]); };
+    for (std::size_t k = 2; k + 9 < jpeg.size();) {
+        if (byte(k) != 0xFF) return std::nullopt;
+        const unsigned char marker = byte(k + 1);
+        if (marker >= 0xC0 && marker <= 0xC3) {
+            return cv::Size(byte(k + 7) << 8 | byte(k + 8), byte(k + 5) << 8 | byte(k + 6));
+        }
+        k += 2 + (byte(k + 2) << 8 | byte(k + 3));
+    }
+    return std::nullopt;
+}
+
+TEST(HtmlReport, thePictureIsAJpegAtMost640PixelsWide) {
+    for (const auto& [size, shown] : std::vector<std::pair<cv::Size, cv::Size>>{
+             {{1920, 1080}, {640, 360}}, {{320, 240}, {320, 240}}}) {
+        const std::string jpeg = jpegOf(cameraPicture(size), 640);
+        ASSERT_GT(jpeg.size(), 4u);
+        EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+        EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+        EXPECT_EQ(jpegSize(jpeg), shown);
+    }
     EXPECT_TRUE(jpegOf(cv::Mat(), 640).empty());
 }
 
