@@ -194,13 +194,15 @@ std::string modesTable(const Facts& trial) {
     std::string html =
         "<table><tr><th>format</th><th>sizes</th><th>fastest at the largest</th></tr>\n";
     for (const Facts& offer : offers) {
-        html +=
-            "<tr><td>" +
-            escapeText(offer.value("fourcc", "") + " (" + offer.value("description", "") + ")") +
-            "</td><td>" +
-            escapeText(sizeText(offer.value("smallest", Facts::object())) + " to " +
-                       sizeText(offer.value("largest", Facts::object()))) +
-            "</td><td>" + number(offer.value("fpsAtLargest", 0.0)) + " fps</td></tr>\n";
+        html += "<tr><td>" +
+                escapeText(offer.value("fourcc", "") +
+                           (offer.value("description", "").empty()
+                                ? ""
+                                : " (" + offer.value("description", "") + ")")) +
+                "</td><td>" +
+                escapeText(sizeText(offer.value("smallest", Facts::object())) + " to " +
+                           sizeText(offer.value("largest", Facts::object()))) +
+                "</td><td>" + number(offer.value("fpsAtLargest", 0.0)) + " fps</td></tr>\n";
     }
     html += "</table>\n";
     if (trial.contains("taken")) {
@@ -237,10 +239,13 @@ std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) 
     const std::string camera = "camera " + std::to_string(device);
     std::string html = "<section>\n";
     if (several) html += "<h2>What was read of " + camera + "</h2>\n";
-    html += "<h3>The picture</h3>\n<figure>" +
-            picture(shown.picture, 640, "The last frame " + camera + " gave the trial") +
-            "<figcaption>The last frame the trial read from " + camera +
-            ".</figcaption></figure>\n";
+    html += "<h3>The picture</h3>\n";
+    html += shown.picture.empty()
+                ? "<p>The trial read no frame from " + camera + ".</p>\n"
+                : "<figure>" +
+                      picture(shown.picture, 640, "The last frame " + camera + " gave the trial") +
+                      "<figcaption>The last frame the trial read from " + camera +
+                      ".</figcaption></figure>\n";
     if (shown.frames.size() > 1) html += "<h3>Frame timing</h3>\n" + figure(timing(shown, trial));
     const Facts read = trial.value("longRead", Facts());
     if (read.is_object()) {

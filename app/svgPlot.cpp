@@ -234,10 +234,14 @@ SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<Re
         svg += line(left, plot.referenceY, right, plot.referenceY, "class=\"reference\"");
         svg += label(right - 4, plot.referenceY - 4, "trial " + number(trialFps) + " fps", "end");
     }
+    // Each stretch's rate held flat across it, as a step.
+    std::vector<PlotPoint> steps;
     for (const RateStretch& rate : rates) {
         plot.points.push_back({xOf(x, rate.atSeconds + rate.seconds / 2), yOf(y, rate.fps)});
+        steps.push_back({xOf(x, rate.atSeconds), yOf(y, rate.fps)});
+        steps.push_back({xOf(x, std::min(rate.atSeconds + rate.seconds, x.to)), yOf(y, rate.fps)});
     }
-    svg += polyline(plot.points, "class=\"series\"");
+    svg += polyline(steps, "class=\"series\"");
     plot.svg = svg + "</svg>";
     return plot;
 }
