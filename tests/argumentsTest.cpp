@@ -396,11 +396,36 @@ TEST(CommandLine, ADurationGoesWithTheTrialOfOneCameraOrSeveral) {
     }
 }
 
+TEST(CommandLine, AReportGoesWithATrialOrTheSettings) {
+    const struct {
+        std::vector<std::string> args;
+        std::string report;
+        std::string error;
+    } cases[] = {
+        {{"--device", "0", "--report", "page.html"}, "page.html", ""},
+        {{"--device", "0,1", "--duration", "10m", "--report=page.html"}, "page.html", ""},
+        {{"--controls", "2", "--json", "--report", "page.html"}, "page.html", ""},
+        {{"--report", "page.html"}, "", "option '--report' needs '--device N' or '--controls N'"},
+        {{"--list", "--report", "page.html"},
+         "",
+         "option '--report' needs '--device N' or '--controls N'"},
+        {{"--device", "0", "--report"}, "", "option '--report' needs a file name"},
+        {{"--device", "0", "--report="}, "", "option '--report' needs a file name"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"webcam-check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Arguments parsed = parseArguments(args);
+        EXPECT_EQ(parsed.error, c.error) << args[1];
+        EXPECT_EQ(parsed.report, c.report) << args[1];
+    }
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
     const std::string help = helpText();
     for (const char* option :
          {"--list", "--device N", "--device A,B", "--no-preview", "--snapshot FILE", "--json",
-          "--mode WxH[@FPS][:FOURCC]", "--duration TIME", "--help", "--version"}) {
+          "--mode WxH[@FPS][:FOURCC]", "--duration TIME", "--report FILE", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("Exit status:"), std::string::npos);
