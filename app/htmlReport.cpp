@@ -13,6 +13,7 @@
 #include "app/jpegPicture.h"
 #include "app/svgPlot.h"
 #include "capture/trialSteps.h"
+#include "diagnosis/words/controlSentences.h"
 
 namespace {
 
@@ -276,9 +277,9 @@ std::string settingsSection(const ReportPage& page, const Facts& controls) {
         "<table><tr><th>setting</th><th>OpenCV property</th><th>values</th><th>default</th>"
         "<th>now</th><th>proof</th></tr>\n";
     for (const Facts& setting : controls.value("settings", Facts::array())) {
+        // The proof in the words of the settings table on standard output.
         const Facts proof = setting.value("proof", Facts());
-        std::string proven = "-";
-        if (proof.is_object()) proven = proof.value("taken", false) ? "taken" : "not taken";
+        std::string proven = proof.is_object() ? controlSentences::proofInBrief(proof) : "-";
         if (setting.value("readOnly", false)) proven = "read only";
         html += "<tr><td>" + escapeText(setting.value("name", "")) + "</td><td>" +
                 escapeText(textOf(setting.value("property", Facts()))) + "</td><td>" +

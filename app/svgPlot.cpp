@@ -96,6 +96,12 @@ std::string polyline(const std::vector<PlotPoint>& points, const std::string& st
     return svg + "/>";
 }
 
+// The dashed line of what the data is measured against, across the plot at `y`, named.
+std::string reference(SvgPlot& plot, double y, const std::string& name) {
+    plot.referenceY = y;
+    return line(left, y, right, y, "class=\"reference\"") + label(right - 4, y - 4, name, "end");
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -156,11 +162,8 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
     // 2. The drawing.
     std::string svg =
         svgOpen("Frame timing", plot.caption) + axes(x, y, "frame", "milliseconds", 0, 0);
-    if (periodMs > 0) {
-        plot.referenceY = yOf(y, periodMs);
-        svg += line(left, plot.referenceY, right, plot.referenceY, "class=\"reference\"");
-        svg += label(right - 4, plot.referenceY - 4, "period " + number(periodMs) + " ms", "end");
-    }
+    if (periodMs > 0)
+        svg += reference(plot, yOf(y, periodMs), "period " + number(periodMs) + " ms");
     std::vector<PlotPoint> ages;
     for (const FrameInterval& frame : frames) {
         const PlotPoint point{xOf(x, frame.frame), yOf(y, frame.intervalMs)};
@@ -229,11 +232,8 @@ SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<Re
             svg += label(from + 3, top + 12, moment.label, "start", " class=\"moment-label\"");
         }
     }
-    if (trialFps > 0) {
-        plot.referenceY = yOf(y, trialFps);
-        svg += line(left, plot.referenceY, right, plot.referenceY, "class=\"reference\"");
-        svg += label(right - 4, plot.referenceY - 4, "trial " + number(trialFps) + " fps", "end");
-    }
+    if (trialFps > 0)
+        svg += reference(plot, yOf(y, trialFps), "trial " + number(trialFps) + " fps");
     // Each stretch's rate held flat across it, as a step.
     std::vector<PlotPoint> steps;
     for (const RateStretch& rate : rates) {
