@@ -83,8 +83,9 @@ std::string axes(const Axis& x, const Axis& y, const std::string& xName, const s
 }
 
 std::string svgOpen(const std::string& title, const std::string& caption) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 260\" width=\"640\" "
-           "height=\"260\" role=\"img\"><title>" +
+    const std::string w = number(width, 0), h = number(height, 0);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + w + " " + h +
+           "\" width=\"" + w + "\" height=\"" + h + "\" role=\"img\"><title>" +
            escapeSvgText(title) + "</title><desc>" + escapeSvgText(caption) + "</desc>";
 }
 
