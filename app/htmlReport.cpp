@@ -95,14 +95,14 @@ std::string sentenceHtml(const std::string& sentence) {
 }
 
 // The verdict as the dialogue writes it, a line each.
-std::string verdictHtml(bool compatible, const std::string& lead = {}) {
+std::string verdictHtml(bool compatible) {
     std::ostringstream verdict;
     writeVerdict(verdict, compatible);
     std::string html = "<p class=\"verdict " + std::string(compatible ? "ok" : "bad") + "\">";
     std::istringstream lines(verdict.str());
     std::string line;
     for (bool first = true; std::getline(lines, line); first = false) {
-        html += (first ? escapeText(lead) : "<br>") + escapeText(line);
+        html += (first ? "" : "<br>") + escapeText(line);
     }
     return html + "</p>\n";
 }
@@ -127,7 +127,7 @@ cv::Size shownSize(cv::Size size, int widest) {
 
 std::string picture(const cv::Mat& frame, int widest, const std::string& alt) {
     const std::string jpeg = jpegOf(frame, widest);
-    if (jpeg.empty()) return "<p>No picture was read.</p>";
+    if (jpeg.empty()) return "<p>The picture could not be encoded here.</p>";
     const cv::Size shown = shownSize(frame.size(), widest);
     return "<img src=\"data:image/jpeg;base64," + base64(jpeg) + "\" width=\"" +
            std::to_string(shown.width) + "\" height=\"" + std::to_string(shown.height) +
