@@ -57,8 +57,7 @@ int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>
     if (arguments.durationSeconds <= 0 || !longRead) return status;
     const std::vector<LongReadCamera> cameras = longReadCameras(outcomes, modes);
     if (cameras.empty()) return status;
-    const LongReadResult result =
-        longRead(cameras, arguments.durationSeconds, arguments.json, err);
+    const LongReadResult result = longRead(cameras, arguments.durationSeconds, arguments.json, err);
     // What was said of the long read as a whole (a kernel log it could not read) goes with each
     // camera's own findings.
     Findings noted;
@@ -104,11 +103,13 @@ TrialPage trialPage(const TrialOutcome& outcome) {
     return {outcome.device, cameraDetails(outcome.device), outcome.lastFrame, outcome.frames};
 }
 
-// Writes the page --report asked for, tells it, and puts the finding in the report; the exit
-// status after it: one that said the camera delivered says now that the file was not written.
-int writeAskedReport(const std::string& file, ReportPage page, int status, Facts& report,
-                     std::ostream& err) {
+// Writes the page --report asked for, made by `makePage` only then, tells it, and puts the
+// finding in the report; the exit status after it: one that said the camera delivered says now
+// that the file was not written.
+int writeAskedReport(const std::string& file, const std::function<ReportPage()>& makePage,
+                     int status, Facts& report, std::ostream& err) {
     if (file.empty()) return status;
+    ReportPage page = makePage();
     page.report = report;
     page.machine = machineDetails();
     const Finding written = writeReport(file, htmlReport(page));
@@ -193,9 +194,13 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         } else if (!arguments.json) {
             writeSettingsTable(out, arguments.device, read);
         }
-        ReportPage page;
-        page.controlsCamera = cameraDetails(arguments.device);
-        page.settings = read.pictures;
+        const auto page = [&] {
+            ReportPage settingsPage;
+            settingsPage.controlsCamera = cameraDetails(arguments.device);
+            settingsPage.settingsTable = settingsTable(read);
+            settingsPage.settings = read.pictures;
+            return settingsPage;
+        };
         return ending(writeAskedReport(arguments.report, page, status, report, err));
     }
     // With --json, standard output holds the document alone.
@@ -224,10 +229,15 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
         }
         addTrialsReport(report, outcomes);
-        status = readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"],
-                                  err);
-        ReportPage page;
-        for (const TrialOutcome& outcome : outcomes) page.trials.push_back(trialPage(outcome));
+        status =
+            readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"], err);
+        const auto page = [&] {
+            ReportPage trialsPage;
+            for (const TrialOutcome& outcome : outcomes) {
+                trialsPage.trials.push_back(trialPage(outcome));
+            }
+            return trialsPage;
+        };
         return ending(writeAskedReport(arguments.report, page, status, report, err));
     }
     TrialOptions options{preview, false};
@@ -246,7 +256,10 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     Facts trials = Facts::array({report["trial"]});
     status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, longRead, trials, err);
     report["trial"] = trials[0];
-    ReportPage page;
-    page.trials.push_back(trialPage(outcome));
+    const auto page = [&] {
+        ReportPage single;
+        single.trials.push_back(trialPage(outcome));
+        return single;
+    };
     return ending(writeAskedReport(arguments.report, page, status, report, err));
 }

@@ -55,19 +55,20 @@ std::string padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-void writeSettingsTable(std::ostream& out, int deviceIndex, const CameraSettings& settings) {
+SettingsTable settingsTable(const CameraSettings& settings) {
     const std::map<std::string, const Finding*> proofs = proofsByName(settings);
-    std::vector<std::vector<std::string>> rows = {
+    SettingsTable table;
+    table.rows = {
         {"setting", "OpenCV property", "values", "default", "now", "proof, or how to set it"}};
-    std::vector<std::vector<std::string>> notes;
     for (const CameraControl& control : settings.controls) {
-        rows.push_back({printableText(control.name),
-                        control.property >= 0 ? "CAP_PROP_" + propertyName(control.property) : "-",
-                        valuesText(control),
-                        control.type == "other" || control.type == "button"
-                            ? "-"
-                            : std::to_string(control.defaultValue),
-                        nowText(control), lastColumn(control, proofs)});
+        table.rows.push_back(
+            {printableText(control.name),
+             control.property >= 0 ? "CAP_PROP_" + propertyName(control.property) : "-",
+             valuesText(control),
+             control.type == "other" || control.type == "button"
+                 ? "-"
+                 : std::to_string(control.defaultValue),
+             nowText(control), lastColumn(control, proofs)});
         std::vector<std::string> note;
         if (!control.menu.empty()) {
             std::string entries;
@@ -79,8 +80,15 @@ void writeSettingsTable(std::ostream& out, int deviceIndex, const CameraSettings
         }
         if (!control.unit.empty()) note.push_back("in " + control.unit);
         if (!control.needs.empty()) note.push_back("first: " + printableText(control.needs));
-        notes.push_back(note);
+        table.notes.push_back(note);
     }
+    return table;
+}
+
+void writeSettingsTable(std::ostream& out, int deviceIndex, const CameraSettings& settings) {
+    const SettingsTable table = settingsTable(settings);
+    const std::vector<std::vector<std::string>>& rows = table.rows;
+    const std::vector<std::vector<std::string>>& notes = table.notes;
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
         for (std::size_t column = 0; column + 1 < row.size(); ++column) {

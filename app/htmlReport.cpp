@@ -13,7 +13,6 @@
 #include "app/jpegPicture.h"
 #include "app/svgPlot.h"
 #include "capture/trialSteps.h"
-#include "diagnosis/words/controlSentences.h"
 
 namespace {
 
@@ -50,12 +49,6 @@ std::string number(double value, int decimals = 1) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
-}
-
-std::string textOf(const Facts& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "-";
-    return value.dump();
 }
 
 std::string details(const Details& rows) {
@@ -273,21 +266,22 @@ std::string settingsSection(const ReportPage& page, const Facts& controls) {
     camera.insert(camera.end(), page.controlsCamera.begin(), page.controlsCamera.end());
     camera.emplace_back("read through", controls.value("backend", ""));
     html += details(camera);
-    html +=
-        "<table><tr><th>setting</th><th>OpenCV property</th><th>values</th><th>default</th>"
-        "<th>now</th><th>proof</th></tr>\n";
-    for (const Facts& setting : controls.value("settings", Facts::array())) {
-        // The proof in the words of the settings table on standard output.
-        const Facts proof = setting.value("proof", Facts());
-        std::string proven = proof.is_object() ? controlSentences::proofInBrief(proof) : "-";
-        if (setting.value("readOnly", false)) proven = "read only";
-        html += "<tr><td>" + escapeText(setting.value("name", "")) + "</td><td>" +
-                escapeText(textOf(setting.value("property", Facts()))) + "</td><td>" +
-                escapeText(std::to_string(setting.value("minimum", 0LL)) + " to " +
-                           std::to_string(setting.value("maximum", 0LL))) +
-                "</td><td>" + escapeText(textOf(setting.value("default", Facts()))) + "</td><td>" +
-                escapeText(textOf(setting.value("value", Facts()))) + "</td><td>" +
-                escapeText(proven) + "</td></tr>\n";
+    // The table standard output shows, each setting's notes under its name.
+    const SettingsTable& table = page.settingsTable;
+    html += "<table>\n";
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const char* const cell = i == 0 ? "th" : "td";
+        html += "<tr>";
+        for (std::size_t column = 0; column < table.rows[i].size(); ++column) {
+            html += std::string("<") + cell + ">" + escapeText(table.rows[i][column]);
+            if (i > 0 && column == 0) {
+                for (const std::string& note : table.notes[i - 1]) {
+                    html += "<br><small>" + escapeText(note) + "</small>";
+                }
+            }
+            html += std::string("</") + cell + ">";
+        }
+        html += "</tr>\n";
     }
     html += "</table>\n";
     for (const ProofPictures& proven : page.settings) {
@@ -313,10 +307,7 @@ std::string jpegOf(const cv::Mat& picture, int widest) {
     if (shown.channels() == 4) cv::cvtColor(shown, shown, cv::COLOR_BGRA2BGR);
     if (shown.channels() == 2) cv::extractChannel(shown, shown, 0);
     if (shown.cols > widest) {
-        const int rows = std::max(
-            1,
-            static_cast<int>(std::lround(shown.rows * widest / static_cast<double>(shown.cols))));
-        cv::resize(shown, shown, cv::Size(widest, rows), 0, 0, cv::INTER_AREA);
+        cv::resize(shown, shown, shownSize(shown.size(), widest), 0, 0, cv::INTER_AREA);
     }
     return jpegBytes(shown, 85);
 }

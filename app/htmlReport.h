@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls.h"
 #include "capture/controlProof.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/frameTiming.h"
@@ -28,6 +29,7 @@ struct ReportPage {
     Details machine;                      // the system, OpenCV's version, its camera back ends
     std::vector<TrialPage> trials;        // one a camera tried, in the report's order
     Details controlsCamera;               // --controls: the camera's node, driver, bus...
+    SettingsTable settingsTable;          // --controls: the table standard output shows
     std::vector<ProofPictures> settings;  // --controls: each setting the picture proved
 };
 
