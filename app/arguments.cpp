@@ -11,7 +11,7 @@
 
 #include "app/durationText.h"
 #include "app/modeText.h"
-#include "app/version.h"
+#include "report/version.h"
 
 namespace {
 

@@ -11,13 +11,14 @@
 #include <sstream>
 
 #include "app/dialogue.h"
-#include "app/htmlReport.h"
-#include "app/jsonReport.h"
-#include "app/snapshot.h"
 #include "capture/cameraPlatform.h"
 #include "devices/cameraIdentity.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/sentences.h"
+#include "report/htmlReport.h"
+#include "report/jsonReport.h"
+#include "report/settingsTable.h"
+#include "report/snapshot.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/controls.h"
 #include "app/dialogue.h"
 #include "app/longReadRun.h"
-#include "capture/captureTrial.h"
+#include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
 
 using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptions&,

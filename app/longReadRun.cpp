@@ -8,7 +8,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
-#include "capture/stopSignals.h"
+#include "capture/longRead/stopSignals.h"
 #include "devices/cameraIdentity.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/kernelLog.h"

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "capture/longRead.h"
+#include "capture/longRead/longRead.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/longRead.h"
 

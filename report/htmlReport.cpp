@@ -1,5 +1,5 @@
 // Builds the HTML report from the JSON report's document, the pictures and the frame times.
-#include "app/htmlReport.h"
+#include "report/htmlReport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <opencv2/imgproc.hpp>
 #include <sstream>
 
-#include "app/htmlText.h"
-#include "app/jpegPicture.h"
-#include "app/svgPlot.h"
-#include "capture/trialSteps.h"
+#include "capture/trial/trialSteps.h"
+#include "report/htmlText.h"
+#include "report/jpegPicture.h"
+#include "report/svgPlot.h"
 
 namespace {
 

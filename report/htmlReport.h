@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/controls.h"
-#include "capture/controlProof.h"
+#include "capture/settings/controlProof.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/frameTiming.h"
+#include "report/settingsTable.h"
 
 // Labels and values, in the order shown: "driver", "uvcvideo".
 using Details = std::vector<std::pair<std::string, std::string>>;

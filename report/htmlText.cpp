@@ -1,5 +1,5 @@
 // Escapes outside text for the HTML report, one function for each place it goes.
-#include "app/htmlText.h"
+#include "report/htmlText.h"
 
 #include "diagnosis/diagnostic.h"
 

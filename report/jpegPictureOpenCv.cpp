@@ -2,7 +2,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
 
-#include "app/jpegPicture.h"
+#include "report/jpegPicture.h"
 
 std::string jpegBytes(const cv::Mat& picture, int quality) {
     std::vector<unsigned char> bytes;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/jpegPicture.h"
+#include "report/jpegPicture.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Builds the JSON report from the devices and the trial's findings; words come from the
 // sentence writer, never the other way round.
-#include "app/jsonReport.h"
+#include "report/jsonReport.h"
 
 #include <opencv2/videoio/registry.hpp>
 
-#include "app/version.h"
 #include "capture/cameraPlatform.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/sentences.h"
+#include "report/version.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ Facts longReadReport(const LongReadRecord& record, const Findings& judged, int s
         entry["at"] = interval.atSeconds;
         entry["seconds"] = interval.seconds;
         entry["frames"] = interval.frames;
-        entry["fps"] = interval.seconds > 0 ? static_cast<double>(interval.frames) / interval.seconds
-                                            : 0.0;
+        entry["fps"] =
+            interval.seconds > 0 ? static_cast<double>(interval.frames) / interval.seconds : 0.0;
         if (interval.medianAgeMs >= 0) entry["ageMs"] = interval.medianAgeMs;
         report["intervals"].push_back(entry);
     }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/captureTrial.h"
+#include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
-#include "diagnosis/longRead.h"
 #include "diagnosis/finding.h"
+#include "diagnosis/longRead.h"
 
 // The tool, the platform and its back end, the devices, and what was found outside a trial.
 Facts deviceReport(const DeviceList& devices, const Findings& findings);

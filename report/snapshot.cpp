@@ -1,5 +1,5 @@
 // Encodes the last frame and writes it where the user asked.
-#include "app/snapshot.h"
+#include "report/snapshot.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // Draws the report's plots as SVG: axes with their units, the data, and a caption in words.
-#include "app/svgPlot.h"
+#include "report/svgPlot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "app/htmlText.h"
+#include "report/htmlText.h"
 
 namespace {
 

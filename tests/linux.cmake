@@ -1,11 +1,16 @@
 # The tests of the Linux build: unit tests, then the tool against a virtual camera.
-target_sources(unit-tests PRIVATE captureTrialTest.cpp commandTest.cpp v4l2DevicesTest.cpp
-                                  v4l2/cameraIdentityTest.cpp
-                                  v4l2/cameraControlsTest.cpp v4l2/cameraFormatsTest.cpp v4l2/gstreamerRefusalTest.cpp
-                                  v4l2/libcameraAttemptTest.cpp
-                                  v4l2/mediaPipelineTest.cpp v4l2/noCameraTest.cpp v4l2/openFailureTest.cpp
-                                  v4l2/usbBandwidthTest.cpp v4l2/usbLinkTest.cpp
-                                  v4l2/virtualCameraTest.cpp)
+target_sources(unit-tests PRIVATE app/commandTest.cpp capture/captureTrialTest.cpp
+                                  devices/cameraIdentityTest.cpp devices/v4l2DevicesTest.cpp
+                                  diagnosis/v4l2/cameraControlsTest.cpp
+                                  diagnosis/v4l2/cameraFormatsTest.cpp
+                                  diagnosis/v4l2/gstreamerRefusalTest.cpp
+                                  diagnosis/v4l2/libcameraAttemptTest.cpp
+                                  diagnosis/v4l2/mediaPipelineTest.cpp
+                                  diagnosis/v4l2/noCameraTest.cpp
+                                  diagnosis/v4l2/openFailureTest.cpp
+                                  diagnosis/v4l2/usbBandwidthTest.cpp
+                                  diagnosis/v4l2/usbLinkTest.cpp
+                                  diagnosis/v4l2/virtualCameraTest.cpp)
 # The JSON reports the tests make are checked against the schema in doc/.
 target_compile_definitions(unit-tests PRIVATE
   VALIDATE_JSON="${CMAKE_CURRENT_SOURCE_DIR}/validate-json.py"
@@ -50,6 +55,11 @@ add_vm_scenarios(black-picture-report report-hostile-name)
 # Virtual cameras: nothing feeding them, fed JPEG and MJPEG, a feed that stops.
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)
+
+# The rooms of the code: no circle of includes, no room that includes one above it.
+add_test(NAME layout COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/layout/check-includes.py
+                             ${PROJECT_SOURCE_DIR})
+set_tests_properties(layout PROPERTIES LABELS layout)
 
 # The Debian package made from this tree, installed into a temporary root.
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})

@@ -1,8 +1,11 @@
 # The tests of the Windows build, run under wine in a prefix of their own.
-target_sources(unit-tests PRIVATE captureTrialWindowsTest.cpp dshowDevicesTest.cpp
-                                  dshow/cameraControlsTest.cpp dshow/cameraFormatsTest.cpp
-                                  dshow/mediaFoundationDevicesTest.cpp dshow/noCameraTest.cpp
-                                  dshow/openFailureTest.cpp)
+target_sources(unit-tests PRIVATE capture/captureTrialWindowsTest.cpp
+                                  devices/dshowDevicesTest.cpp
+                                  devices/mediaFoundationDevicesTest.cpp
+                                  diagnosis/dshow/cameraControlsTest.cpp
+                                  diagnosis/dshow/cameraFormatsTest.cpp
+                                  diagnosis/dshow/noCameraTest.cpp
+                                  diagnosis/dshow/openFailureTest.cpp)
 target_link_libraries(unit-tests PRIVATE gmock)  # its matchers, from the same sources
 
 # No X server: wine can create no window, as on a Windows machine without a desktop.

@@ -1,5 +1,7 @@
 // Puts V4L2 settings back through a descriptor of the tool's own, from a signal handler too:
 // an ioctl is safe to make there.
+#include "capture/settings/controlGuard.h"
+
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -8,7 +10,6 @@
 #include <csignal>
 #include <string>
 
-#include "capture/controlGuard.h"
 #include "devices/v4l2Devices.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Reads cameras on for minutes, a thread a camera, and tells what each met as it ends.
-#include "capture/longRead.h"
+#include "capture/longRead/longRead.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/errorDiversion.h"
-#include "capture/longReadCamera.h"
+#include "capture/longRead/longReadCamera.h"
 
 namespace {
 

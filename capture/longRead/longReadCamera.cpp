@@ -1,6 +1,6 @@
 // One camera's long read: its reads as the trial makes them, the stretches and the events kept
 // with their moments, a failed read read on and then reopened.
-#include "capture/longReadCamera.h"
+#include "capture/longRead/longReadCamera.h"
 
 #include <algorithm>
 #include <deque>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/longRead.h"
+#include "capture/longRead/longReadTypes.h"
 
 // One camera's reader and what the calling thread takes from it.
 struct LongReadState {

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "capture/cameraPlatform.h"
-#include "capture/longRead.h"
+#include "capture/longRead/longRead.h"
+#include "capture/longRead/stopSignals.h"
 #include "capture/modeRead.h"
-#include "capture/stopSignals.h"
 #include "devices/cameraIdentity.h"
 
 LongReadWorld cameraWorld() {

@@ -1,5 +1,5 @@
 // Notes Ctrl+C and SIGTERM in a flag that the long read looks at between reads.
-#include "capture/stopSignals.h"
+#include "capture/longRead/stopSignals.h"
 
 #include <csignal>
 

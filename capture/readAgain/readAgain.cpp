@@ -1,5 +1,5 @@
 // Reads the camera again after the trial: OpenCV's default back end, then the modes it offers.
-#include "capture/readAgain.h"
+#include "capture/readAgain/readAgain.h"
 
 #include <algorithm>
 #include <memory>

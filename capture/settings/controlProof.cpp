@@ -1,5 +1,5 @@
 // Proves settings through OpenCV one at a time, and puts each back whatever happens.
-#include "capture/controlProof.h"
+#include "capture/settings/controlProof.h"
 
 #include <cmath>
 #include <memory>
@@ -7,8 +7,8 @@
 #include <opencv2/videoio.hpp>
 
 #include "capture/cameraPlatform.h"
-#include "capture/controlGuard.h"
 #include "capture/deadline.h"
+#include "capture/settings/controlGuard.h"
 #include "diagnosis/waiting.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Reads several cameras at once, a thread a camera, and tells each camera's outcome.
-#include "capture/camerasTogether.h"
+#include "capture/trial/camerasTogether.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +17,7 @@
 #include "capture/deadline.h"
 #include "capture/decoderWatch.h"
 #include "capture/modeRead.h"
-#include "capture/trialSteps.h"
+#include "capture/trial/trialSteps.h"
 #include "diagnosis/bandwidthWayOut.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/waiting.h"

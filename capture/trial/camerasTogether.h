@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/captureTrial.h"
 #include "capture/modeRead.h"
+#include "capture/trial/captureTrial.h"
 
 namespace cv {
 class VideoCapture;

@@ -1,5 +1,5 @@
 // Opens the camera, reads and previews up to 60 frames, and writes the verdict.
-#include "capture/captureTrial.h"
+#include "capture/trial/captureTrial.h"
 
 #include <chrono>
 #include <exception>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "capture/cameraPlatform.h"
-#include "capture/trialSteps.h"
+#include "capture/trial/trialSteps.h"
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
 #include "diagnosis/decoderMessages.h"
@@ -175,15 +175,4 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     }
     if (options.invitesEnter) out << "Press Enter to exit." << std::endl;
     return outcome;
-}
-
-Finding framesReadFinding(int frameCount, cv::Size size, double seconds,
-                          const std::string& backend) {
-    Finding finding{"trial.frames-read"};
-    finding.facts["frames"] = frameCount;
-    finding.facts["size"] = sizeFacts(size);
-    finding.facts["seconds"] = seconds;
-    finding.facts["fps"] = seconds > 0 ? frameCount / seconds : 0.0;
-    finding.facts["backend"] = backend;
-    return finding;
 }

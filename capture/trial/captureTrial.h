@@ -1,79 +1,19 @@
 // The capture trial: reads up to 60 frames from one camera and tells whether it can be used.
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <memory>
-#include <opencv2/core.hpp>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "capture/readAgain.h"
-#include "diagnosis/cameraFormats.h"
-#include "diagnosis/cameraModes.h"
-#include "diagnosis/finding.h"
-#include "diagnosis/frameTiming.h"
-#include "diagnosis/usbLink.h"
+#include "capture/trial/trialTypes.h"
 
 namespace cv {
 class VideoCapture;
 }
 
-// Whether the frames are shown in the window "Preview".
-enum class Preview {
-    Window,     // shown, where the window can be created
-    NoDisplay,  // not shown: nothing here can show a window, which the trial says
-    Declined,   // not shown: the user asked to read without it
-};
-
-// How the trial is run.
-struct TrialOptions {
-    Preview preview = Preview::Window;
-    bool invitesEnter = true;  // each outcome ends with the dialogue's "Press Enter to exit."
-    std::optional<CameraMode> mode{};  // asked for before the first read, when there is one
-};
-
-// What a trial found, for whoever reports it.
-struct TrialOutcome {
-    int device = -1;  // the camera's number in the list
-    bool opened = false;
-    int framesRead = 0;
-    bool compatible = false;
-    std::string backend;              // "V4L2", "DSHOW"
-    TakenFormat taken;                // what OpenCV took, when it opened the camera
-    std::vector<FormatOffer> offers;  // what the camera offers, when it was asked
-    std::optional<bool> modeTaken;    // whether the camera delivered the mode asked, if one was
-    double readFps = 0;               // the rate the frames came at, when more than one did
-    double typicalAgeMs = -1;         // how old they were when read (median); -1: not told
-    std::vector<FrameTiming> frames;  // each frame's times, in the order read
-    Findings findings;                // in the order they were told on standard error
-    cv::Mat lastFrame;                // the last frame that counted; empty when none did
-};
-
 // Opens camera `deviceIndex`, runs the trial on it and writes the verdict to `out`; why the
 // camera failed, and what was read, go to `err` as they are found.
 TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::ostream& out,
                              std::ostream& err);
-
-// What the trial asks about the camera once OpenCV has let go of it; a question left empty
-// is not asked. Those given `tell` tell what they find as they go.
-struct CameraQuestions {
-    std::function<void(const Tell&)> whyNotOpened;   // asked when the camera would not open
-    std::function<void(const Tell&)> whyNoFrame;     // asked when the first read failed
-    std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
-    std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
-    std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
-    // What its USB link carries, asked when the frames came slower than the camera was set to.
-    std::function<std::optional<UsbLink>()> usbLink;
-    // Reads the camera again the ways a program would.
-    std::function<void(const TrialRead&, const Tell&)> readAgain;
-    // The lines that read this camera in a mode it delivered, as asked through `backend`.
-    std::function<Findings(const CameraMode&, const std::string& backend)> modeCode;
-    // How many settings a program reaches through OpenCV, and how a program that reads through
-    // another back end reaches them, asked last; none when not told.
-    std::function<Findings()> settingsSummary;
-};
 
 // The questions the platform answers about camera `deviceIndex`.
 CameraQuestions cameraQuestions(int deviceIndex);
@@ -85,7 +25,3 @@ CameraQuestions cameraQuestions(int deviceIndex);
 TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
                                const TrialOptions& options, std::ostream& out, std::ostream& err,
                                const CameraQuestions& ask = {});
-
-// What a trial read, as the finding "trial.frames-read".
-Finding framesReadFinding(int frameCount, cv::Size size, double seconds,
-                          const std::string& backend);

@@ -1,5 +1,5 @@
 // The steps of a trial: reading the frames, judging what was read, the verdict.
-#include "capture/trialSteps.h"
+#include "capture/trial/trialSteps.h"
 
 #include <opencv2/highgui.hpp>
 #include <opencv2/videoio.hpp>
@@ -208,4 +208,15 @@ void writeVerdict(std::ostream& out, bool compatible) {
     out << "- install/update latest drivers" << std::endl;
     out << "- disable webcam splitting software" << std::endl;
     out << "- use a different webcam" << std::endl;
+}
+
+Finding framesReadFinding(int frameCount, cv::Size size, double seconds,
+                          const std::string& backend) {
+    Finding finding{"trial.frames-read"};
+    finding.facts["frames"] = frameCount;
+    finding.facts["size"] = sizeFacts(size);
+    finding.facts["seconds"] = seconds;
+    finding.facts["fps"] = seconds > 0 ? frameCount / seconds : 0.0;
+    finding.facts["backend"] = backend;
+    return finding;
 }

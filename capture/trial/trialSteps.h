@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <opencv2/core.hpp>
 
-#include "capture/captureTrial.h"
+#include "capture/trial/trialTypes.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
 #include "diagnosis/pictureCheck.h"
@@ -97,3 +97,7 @@ void writeOpened(std::ostream& out);
 
 // The dialogue's verdict lines.
 void writeVerdict(std::ostream& out, bool compatible);
+
+// What a trial read, as the finding "trial.frames-read".
+Finding framesReadFinding(int frameCount, cv::Size size, double seconds,
+                          const std::string& backend);

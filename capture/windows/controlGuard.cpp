@@ -1,5 +1,7 @@
 // Puts DirectShow settings back through the camera's own filter, bound afresh: from a console
 // control handler too (Ctrl+C, a closed console), which Windows runs on a thread of its own.
+#include "capture/settings/controlGuard.h"
+
 #include <dshow.h>
 #include <windows.h>
 
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "capture/controlGuard.h"
 #include "devices/dshowDevices.h"
 #include "diagnosis/dshow/cameraControls.h"
 

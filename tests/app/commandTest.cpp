@@ -17,15 +17,15 @@
 #include <string>
 
 #include "app/command.h"
-#include "app/jsonReport.h"
-#include "app/snapshot.h"
-#include "capture/longRead.h"
-#include "diagnosis/longRead.h"
-#include "capture/camerasTogether.h"
+#include "capture/longRead/longRead.h"
+#include "capture/trial/camerasTogether.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/longRead.h"
 #include "diagnosis/pictureCheck.h"
 #include "diagnosis/v4l2/libcameraAttempt.h"
 #include "diagnosis/waiting.h"
+#include "report/jsonReport.h"
+#include "report/snapshot.h"
 #include "tests/scriptedCamera.h"
 #include "tests/temporaryRoot.h"
 
@@ -126,9 +126,9 @@ protected:
     int reports = 0;
     std::map<int, std::function<Read(int)>> scripts;  // cameras read together, where not `script`
     std::vector<int> togetherRun;                     // the cameras read together, as given
-    LongReadRecord longReadRecord;  // what each camera's long read met
-    LongReadResult longReadResult;  // and how it ended
-    std::vector<LongReadCamera> longReadCameras;  // the cameras read on, as given
+    LongReadRecord longReadRecord;                    // what each camera's long read met
+    LongReadResult longReadResult;                    // and how it ended
+    std::vector<LongReadCamera> longReadCameras;      // the cameras read on, as given
     double longReadSeconds = 0;
     bool longReadJson = false;
 };
@@ -433,11 +433,12 @@ TEST_F(ScriptRun, ASnapshotThatCannotBeWrittenIsSaidAndTheVerdictStands) {
 
 TEST_F(ScriptRun, TheReportIsOnePageWithTheTrialInIt) {
     const fs::path page = root / "shots/report.html";
-    EXPECT_EQ(run({"--device", "0", "--no-preview", "--report", page.string(), "--json"},
-                  stopsAtThirty),
-              1);
+    EXPECT_EQ(
+        run({"--device", "0", "--no-preview", "--report", page.string(), "--json"}, stopsAtThirty),
+        1);
     std::ifstream file(page);
-    const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string html((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     EXPECT_THAT(html, testing::StartsWith("<!DOCTYPE html>"));
     EXPECT_THAT(html, testing::HasSubstr("Your webcam can not be read by OpenCV."));
     EXPECT_THAT(html, testing::HasSubstr("0 - Integrated Camera"));
@@ -695,10 +696,10 @@ TEST_F(ScriptRun, TheLongReadFollowsOnlyATrialThatDeliveredAndSetsTheExitStatus)
         longReadCameras.clear();
         longReadRecord = longReadOf(c.events);
         longReadResult.signal = c.signal;
-        EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--duration", "40s", "--mode",
-                       "64x48"},
-                      c.script),
-                  c.status);
+        EXPECT_EQ(
+            run({"--device", "0", "--no-preview", "--json", "--duration", "40s", "--mode", "64x48"},
+                c.script),
+            c.status);
         expectValidReport(out.str());
         const json trial = json::parse(out.str())["trial"];
         EXPECT_EQ(trial.contains("longRead"), c.readOn);
@@ -723,9 +724,9 @@ TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {
     const DeviceList three{"Front", "Side", "Back"};
     scripts = {{1, stopsAtThirty}};
     longReadRecord = longReadOf({stallOf(4)});
-    EXPECT_EQ(run({"--device", "2,1,0", "--no-preview", "--json", "--duration", "1m"}, always,
-                  three),
-              1);  // camera 1 failed its trial, so a stall later is not what the status says
+    EXPECT_EQ(
+        run({"--device", "2,1,0", "--no-preview", "--json", "--duration", "1m"}, always, three),
+        1);  // camera 1 failed its trial, so a stall later is not what the status says
     ASSERT_EQ(longReadCameras.size(), 2u);
     EXPECT_EQ(longReadCameras[0].deviceIndex, 2);
     EXPECT_EQ(longReadCameras[1].deviceIndex, 0);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/camerasTogether.h"
+#include "capture/trial/camerasTogether.h"
 #include "tests/scriptedCamera.h"
 
 namespace {

@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "capture/captureTrial.h"
 #include "capture/modeRead.h"
+#include "capture/trial/captureTrial.h"
+#include "capture/trial/trialSteps.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/scriptedCamera.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "capture/cameraPlatform.h"
-#include "capture/captureTrial.h"
 #include "capture/modeRead.h"
+#include "capture/trial/captureTrial.h"
 #include "diagnosis/mediaFoundation.h"
 #include "tests/scriptedCamera.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "capture/controlProof.h"
+#include "capture/settings/controlProof.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/scriptedCamera.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/longRead.h"
+#include "capture/longRead/longRead.h"
 #include "diagnosis/longRead.h"
 #include "diagnosis/words/sentences.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "capture/cameraPlatform.h"
-#include "capture/readAgain.h"
+#include "capture/readAgain/readAgain.h"
 #include "diagnosis/mediaFoundation.h"
 #include "tests/scriptedCamera.h"
 #include "tests/sentenceLines.h"

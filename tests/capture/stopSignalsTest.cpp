@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "capture/stopSignals.h"
+#include "capture/longRead/stopSignals.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/htmlText.h"
 #include "diagnosis/diagnostic.h"
+#include "report/htmlText.h"
 #include "tests/fuzz/fuzzCheck.h"
 
 namespace {

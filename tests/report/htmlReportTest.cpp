@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/htmlReport.h"
-#include "app/htmlText.h"
-#include "app/svgPlot.h"
+#include "report/htmlReport.h"
+#include "report/htmlText.h"
+#include "report/svgPlot.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "app/htmlReport.h"
+#include "report/htmlReport.h"
 
 namespace {
 
