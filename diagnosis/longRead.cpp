@@ -3,6 +3,7 @@
 #include "diagnosis/longRead.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,18 +46,26 @@ const Finding* firstEnded(const LongReadRecord& record, const std::string& ended
 double stallThreshold(double fps) { return fps > 0 ? std::max(1.0, 4.0 / fps) : 1.0; }
 
 std::vector<double> ratesPerMinute(const LongReadRecord& record) {
-    std::vector<double> rates;
-    double minuteFrames = 0;
-    double minuteSeconds = 0;
+    // Whole minutes; a rest shorter than a minute joins the last one, so that no part-minute
+    // stands as a minute of its own.
+    std::vector<std::pair<double, double>> minutes;  // frames and seconds
+    double frames = 0;
+    double seconds = 0;
     for (const RateInterval& interval : record.intervals) {
-        minuteFrames += static_cast<double>(interval.frames);
-        minuteSeconds += interval.seconds;
-        if (minuteSeconds >= 60 - 1e-9) {
-            rates.push_back(minuteFrames / minuteSeconds);
-            minuteFrames = minuteSeconds = 0;
+        frames += static_cast<double>(interval.frames);
+        seconds += interval.seconds;
+        if (seconds >= 60 - 1e-9) {
+            minutes.emplace_back(frames, seconds);
+            frames = seconds = 0;
         }
     }
-    if (minuteSeconds >= 10 || (rates.empty() && minuteSeconds > 0)) {
+    if (seconds > 0) {
+        if (minutes.empty()) minutes.emplace_back(0, 0);
+        minutes.back().first += frames;
+        minutes.back().second += seconds;
+    }
+    std::vector<double> rates;
+    for (const auto& [minuteFrames, minuteSeconds] : minutes) {
         rates.push_back(minuteFrames / minuteSeconds);
     }
     return rates;

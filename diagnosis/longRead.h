@@ -46,8 +46,8 @@ double stallThreshold(double fps);
 // How long a rate must stay low, or frames old, before it is an event.
 constexpr double lastingSeconds = 5;
 
-// The frames per minute: each whole minute's rate, and the rest's when it is at least ten
-// seconds long; the whole read's when it is shorter than a minute.
+// The frames per minute: each whole minute's rate, the last one with the rest of the read that
+// is shorter than a minute; the whole read's when it is shorter than a minute.
 std::vector<double> ratesPerMinute(const LongReadRecord& record);
 
 // Whether the camera stalled, went away or fell behind.

@@ -63,9 +63,13 @@ void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErro
             LongReadState& state = shared.cameras[k];
             for (Finding& finding : state.untold) {
                 if (finding.id != "waiting") {
-                    const int timeouts = state.selectTimeouts;
-                    finding.facts["selectTimeouts"] = timeouts - state.selectTimeoutsTold;
-                    state.selectTimeoutsTold = timeouts;
+                    // OpenCV warns "select() timeout" once for each read whose wait ran out (its
+                    // V4L2 back end's tryIoctl), so a warning goes with an event whose reads
+                    // failed, never with a slow or old stretch told before it.
+                    const int untold = state.selectTimeouts - state.selectTimeoutsTold;
+                    const int mine = std::min(untold, finding.facts.value("failedReads", 0));
+                    finding.facts["selectTimeouts"] = mine;
+                    state.selectTimeoutsTold += mine;
                 }
                 told.emplace_back(k, std::move(finding));
             }

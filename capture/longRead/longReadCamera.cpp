@@ -76,8 +76,10 @@ struct Loop {
 
 double since(const Loop& loop) { return loop.world.now() - loop.start; }
 
-// Hands `finding` to the calling thread; an event is kept in the record too.
+// Hands `finding` to the calling thread; an event is kept in the record too. Each names its
+// camera: several are read together.
 void post(Loop& loop, Finding finding, bool event) {
+    finding.facts["device"] = loop.camera.deviceIndex;
     if (event) loop.record.events.push_back(finding);
     const std::lock_guard<std::mutex> hold(loop.shared.lock);
     LongReadState& state = loop.shared.cameras[loop.k];
@@ -220,7 +222,6 @@ void frameCame(Loop& loop, double now, double ageMs) {
         Finding event = episodeEvent(loop, gone ? "long.gone" : "long.stall", now);
         if (gone) {
             event.facts["back"] = true;
-            event.facts["device"] = loop.camera.deviceIndex;
             event.facts["backAs"] = loop.index;
         } else {
             event.facts["ended"] = reopened ? "reopened" : "retried";

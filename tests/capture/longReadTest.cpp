@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -106,6 +107,7 @@ struct ClockRun {
     Timeline timeline;
     std::optional<double> stopAt;
     std::vector<std::string> told;  // the lines the watch made, in order
+    Findings toldFindings;          // what they were made from
     int progressAsked = 0;
     std::vector<std::string> kernel;
 
@@ -128,6 +130,7 @@ struct ClockRun {
         LongReadWatch watch;
         watch.line = [this](std::size_t, const Finding& finding) {
             told.push_back(finding.id);
+            toldFindings.push_back(finding);
             return std::string();
         };
         watch.progress = [this](const std::vector<LongReadProgress>&) {
@@ -344,6 +347,21 @@ TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
                        testing::HasSubstr("\"usb 1-1: reset high-speed USB device")));
 }
 
+TEST(LongRead, AWarningGoesWithTheReadThatFailedNotWithAStretchToldBeforeIt) {
+    ClockRun run;
+    // Old frames for the first 10 s, told before the stall whose read timed out at 30 s.
+    run.timeline.ageMs = [](double at) { return at < 10 ? 600.0 : 40.0; };
+    run.timeline.stalls = {{20, 35}};
+    run.timeline.warns = true;
+    const LongReadRecord record = run.read(60);
+    EXPECT_EQ(idsOf(record.events), (std::vector<std::string>{"long.aged", "long.stall"}));
+    std::map<std::string, int> timeouts;
+    for (const Finding& finding : run.toldFindings) {
+        if (finding.id != "waiting") timeouts[finding.id] = finding.facts.value("selectTimeouts", -1);
+    }
+    EXPECT_EQ(timeouts, (std::map<std::string, int>{{"long.aged", 0}, {"long.stall", 1}}));
+}
+
 // Each reader's own clock: cameras read together each wait for their own frames.
 thread_local double readerClock = 0;
 
@@ -359,9 +377,11 @@ TEST(LongRead, CamerasReadTogetherEachKeepTheirOwnRecord) {
     world.now = [] { return readerClock; };
     world.pause = [](double pause) { readerClock += pause; };
     std::vector<std::string> told;
+    std::vector<std::string> sentences;
     LongReadWatch watch;
     watch.line = [&](std::size_t k, const Finding& finding) {
         told.push_back(std::to_string(k) + " " + finding.id);
+        sentences.push_back(sentenceOf(finding));
         return std::string();
     };
     std::vector<LongReadCamera> cameras(2);
@@ -378,23 +398,34 @@ TEST(LongRead, CamerasReadTogetherEachKeepTheirOwnRecord) {
     EXPECT_TRUE(records[1].events.empty());
     EXPECT_NEAR(static_cast<double>(records[1].frames), 1200, 2);
     EXPECT_EQ(told, std::vector<std::string>{"0 long.stall"});
+    // Its sentence and its facts name camera 2, not the first camera of the list.
+    EXPECT_EQ(records[0].events.front().facts.value("device", -1), 2);
+    ASSERT_EQ(sentences.size(), 1u);
+    EXPECT_THAT(sentences[0], testing::StartsWith("camera 2 stalled 20.0 s in"));
 }
 
-TEST(LongRead, RatesPerMinuteCountWholeMinutesAndALongEnoughRest) {
+TEST(LongRead, RatesPerMinuteCountWholeMinutesTheRestWithTheLast) {
     LongReadRecord record;
     for (int k = 0; k < 13; ++k) {
         record.intervals.push_back({k * 10.0, 10, k < 6 ? 300 : 150, -1});
     }
-    record.intervals.push_back({130, 5, 75, -1});  // a rest of 15 s in all: counted
-    const std::vector<double> rates = ratesPerMinute(record);
-    ASSERT_EQ(rates.size(), 3u);
+    record.intervals.push_back({130, 5, 0, -1});  // 135 s: the last 15 s join the second minute
+    std::vector<double> rates = ratesPerMinute(record);
+    ASSERT_EQ(rates.size(), 2u);
     EXPECT_DOUBLE_EQ(rates[0], 30);
-    EXPECT_DOUBLE_EQ(rates[1], 15);
-    EXPECT_DOUBLE_EQ(rates[2], 15);
-    record.intervals.pop_back();
-    EXPECT_EQ(ratesPerMinute(record).size(), 3u);  // 10 s left: still a rest worth its rate
-    record.intervals.pop_back();
-    EXPECT_EQ(ratesPerMinute(record).size(), 2u);  // none left
+    EXPECT_DOUBLE_EQ(rates[1], 1050.0 / 75);
+    record.intervals.resize(12);  // exactly two minutes
+    EXPECT_EQ(ratesPerMinute(record), (std::vector<double>{30, 15}));
+    record.intervals.resize(4);  // shorter than a minute: the whole read's
+    EXPECT_EQ(ratesPerMinute(record), std::vector<double>{30});
+    // 73 s with a stall in the rest: one rate over it all, not a minute of 0 fps beside it.
+    record.intervals = {{0, 10, 16, -1}, {10, 10, 16, -1}, {20, 10, 16, -1}, {30, 10, 16, -1},
+                        {40, 10, 16, -1}, {50, 10, 16, -1}, {60, 10, 0, -1},  {70, 3, 0, -1}};
+    rates = ratesPerMinute(record);
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_NEAR(rates[0], 96.0 / 73, 1e-9);
+    EXPECT_THAT(sentenceOf(Finding{"long.summary", longReadSummary(record)}),
+                testing::HasSubstr("1.3 fps over it all"));
 }
 
 TEST(LongRead, TheStallThresholdIsFourPeriodsAndAtLeastASecond) {
