@@ -115,9 +115,16 @@ std::string offending(const std::vector<char*>& argv, int next) {
     return text.substr(0, text.find('='));
 }
 
-}  // namespace
+// Whether the line asks for JSON, whatever else is wrong with it: a script that did gets a
+// document for bad usage too.
+bool asksForJson(const std::vector<std::string>& args) {
+    for (std::size_t k = 1; k < args.size() && args[k] != "--"; ++k) {
+        if (args[k] == "--json") return true;
+    }
+    return false;
+}
 
-Arguments parseArguments(const std::vector<std::string>& args) {
+Arguments parseOptions(const std::vector<std::string>& args) {
     Arguments parsed;
     if (args.size() <= 1) return parsed;
     std::vector<std::string> copies = args;  // getopt_long reorders what it is given
@@ -199,7 +206,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
                 if (!seconds) {
                     return badUsage("'" + text +
                                     "' is not a duration: write a number of seconds, or one "
-                                    "with s, m or h after it, above zero and at most 24h, as 10m");
+                                    "with s, m or h after it, from 5s to 24h, as 10m");
                 }
                 parsed.durationSeconds = *seconds;
                 break;
@@ -244,6 +251,14 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     return parsed;
 }
 
+}  // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+    Arguments parsed = parseOptions(args);
+    if (parsed.command == Command::BadUsage) parsed.json = asksForJson(args);
+    return parsed;
+}
+
 std::string helpText() {
     return "Usage: webcam-check [OPTION]...\n"
            "Tells whether OpenCV can read this machine's webcam. Without options it lists the\n"
@@ -263,7 +278,7 @@ std::string helpText() {
            "                     with several cameras one mode for all, or one each, with\n"
            "                     commas between them\n"
            "  --duration TIME  with --device: after the verdict, read on for TIME (as 90s, 10m,\n"
-           "                     2h; a bare number is seconds; at most 24h) as a program's\n"
+           "                     2h; a bare number is seconds; from 5s to 24h) as a program's\n"
            "                     main loop would, and tell every stall, every time the\n"
            "                     camera went away and came back, and frames that fell\n"
            "                     behind\n"

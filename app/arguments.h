@@ -21,6 +21,7 @@ struct Arguments {
     std::vector<CameraMode> modes;  // --mode: one for every camera, or one each; empty: none
     double durationSeconds = 0;     // --duration: how long to read on after the trial; 0: not
     std::string error;              // why the line cannot be done, with Command::BadUsage
+                                    // (json then says whether --json was among its words)
 };
 
 // Reads `args` (the program's name first) as GNU tools read theirs: long options, each at

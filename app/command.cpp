@@ -56,6 +56,22 @@ int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>
                      const std::vector<std::optional<CameraMode>>& modes, int status,
                      const LongReader& longRead, Facts& trials, std::ostream& err) {
     if (arguments.durationSeconds <= 0 || !longRead) return status;
+    // A camera whose trial failed is not read on: said, so that a long read asked for is never
+    // dropped without a word.
+    for (const TrialOutcome& outcome : outcomes) {
+        if (outcome.compatible) continue;
+        Finding notRead{"long.not-read"};
+        notRead.facts["device"] = outcome.device;
+        notRead.facts["plannedSeconds"] = arguments.durationSeconds;
+        notRead.facts["opened"] = outcome.opened;
+        notRead.facts["framesRead"] = outcome.framesRead;
+        writeFinding(err, notRead);
+        for (Facts& trial : trials) {
+            if (trial.value("device", -1) == outcome.device) {
+                trial["findings"].push_back(findingReport(notRead));
+            }
+        }
+    }
     const std::vector<LongReadCamera> cameras = longReadCameras(outcomes, modes);
     if (cameras.empty()) return status;
     const LongReadResult result = longRead(cameras, arguments.durationSeconds, arguments.json, err);
@@ -129,7 +145,8 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const LongReader& longRead) {
     switch (arguments.command) {
         case Command::BadUsage:
-            return badUsage(err, arguments.error);
+            if (!arguments.json) return badUsage(err, arguments.error);
+            break;  // the document that says so is written once the devices were looked for
         case Command::Help:
             out << helpText() << std::flush;
             return 0;
@@ -151,6 +168,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         report["error"] = why;
         return ending(badUsage(err, why));
     };
+    if (arguments.command == Command::BadUsage) return usageError(arguments.error);
     if (arguments.command == Command::List) {
         if (!arguments.json) writeDeviceLines(out, devices);
         return ending(0);
@@ -163,23 +181,27 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     const auto notInList =
         std::find_if(arguments.devices.begin(), arguments.devices.end(),
                      [&](int device) { return device >= static_cast<long long>(devices.size()); });
+    std::optional<Finding> notListed;
     if (notInList != arguments.devices.end()) {
-        Finding notListed{"devices.not-in-list"};
-        notListed.facts["device"] =
+        notListed = Finding{"devices.not-in-list"};
+        notListed->facts["device"] =
             arguments.deviceTexts[static_cast<std::size_t>(notInList - arguments.devices.begin())];
-        notListed.facts["devices"] = devices.size();
-        // With no device at all, nothing the user typed was wrong: no camera could be opened.
-        if (!devices.empty()) return usageError(sentenceOf(notListed));
-        writeFinding(err, notListed);
-        report["findings"].push_back(findingReport(notListed));
-        return ending(NotCompatible);
+        notListed->facts["devices"] = devices.size();
+        if (!devices.empty()) return usageError(sentenceOf(*notListed));
     }
+    // The report's file is asked first, whatever follows: with a camera or without one.
     if (!arguments.report.empty()) {
         if (const std::optional<Finding> problem = reportFileProblem(arguments.report)) {
             writeFinding(err, *problem);
             report["findings"].push_back(findingReport(*problem));
             return ending(NoSnapshot);
         }
+    }
+    if (notListed) {
+        // With no device at all, nothing the user typed was wrong: no camera could be opened.
+        writeFinding(err, *notListed);
+        report["findings"].push_back(findingReport(*notListed));
+        return ending(NotCompatible);
     }
     if (arguments.command == Command::Controls) {
         const CameraSettings read =

@@ -47,6 +47,6 @@ std::optional<double> parseDuration(const std::string& text) {
     }
     if (digits == 0) return std::nullopt;
     const double seconds = value * unit;
-    if (seconds <= 0 || seconds > longestDurationSeconds) return std::nullopt;
+    if (seconds < shortestDurationSeconds || seconds > longestDurationSeconds) return std::nullopt;
     return seconds;
 }

@@ -238,6 +238,17 @@ std::string noKernelLog(const Facts& f) {
            "), so the long read's events come without what the kernel said of them";
 }
 
+std::string notRead(const Facts& f) {
+    const std::string why =
+        f.value("opened", false)
+            ? "its trial did not deliver its 60 frames (it read " +
+                  std::to_string(whole(f, "framesRead")) + ")"
+            : "it could not be opened for its trial";
+    return camera(f) + " was not read on for the " + span(number(f, "plannedSeconds")) +
+           " of --duration: " + why +
+           ", and a long read follows only a trial that delivered; make the trial pass first";
+}
+
 std::string progressLine(const std::vector<Facts>& cameras) {
     if (cameras.empty()) return {};
     const Facts& first = cameras.front();

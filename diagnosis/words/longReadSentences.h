@@ -20,6 +20,7 @@ std::string codeRetry(const Facts& f);    // "long.code-retry"
 std::string codeReopen(const Facts& f);   // "long.code-reopen"
 std::string findAgain(const Facts& f);    // "long.find-again"
 std::string noKernelLog(const Facts& f);  // "long.no-kernel-log"
+std::string notRead(const Facts& f);      // "long.not-read"
 
 // The progress line, without its "webcam-check: ": how far, and for each camera its frames, its
 // rate of late and its events so far ("device", "elapsedSeconds", "totalSeconds", "frames",

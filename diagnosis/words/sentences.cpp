@@ -579,6 +579,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"long.code-reopen", longReadSentences::codeReopen},
         {"long.find-again", longReadSentences::findAgain},
         {"long.no-kernel-log", longReadSentences::noKernelLog},
+        {"long.not-read", longReadSentences::notRead},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

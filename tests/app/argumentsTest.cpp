@@ -370,14 +370,14 @@ TEST(CommandLine, ADurationGoesWithTheTrialOfOneCameraOrSeveral) {
         {{"--device=0,2", "--no-preview", "--duration=90"}, 90, ""},
         {{"--duration", "1h", "--device", "1", "--json"}, 3600, ""},
         {{"--device", "0"}, 0, ""},  // none asked: no long read
-        {{"--device", "0", "--duration", "0"},
+        {{"--device", "0", "--duration", "0.001"},
          0,
-         "'0' is not a duration: write a number of seconds, or one with s, m or h after it, above "
-         "zero and at most 24h, as 10m"},
+         "'0.001' is not a duration: write a number of seconds, or one with s, m or h after it, "
+         "from 5s to 24h, as 10m"},
         {{"--device", "0", "--duration", "25h"},
          0,
          "'25h' is not a duration: write a number of seconds, or one with s, m or h after it, "
-         "above zero and at most 24h, as 10m"},
+         "from 5s to 24h, as 10m"},
         {{"--device", "0", "--duration"}, 0, "option '--duration' needs a duration, as 10m"},
         {{"--duration", "10m"}, 0, "option '--duration' needs '--device N'"},
         {{"--controls", "0", "--duration", "10m"}, 0, "option '--duration' needs '--device N'"},

@@ -34,6 +34,13 @@ using nlohmann::json;
 
 namespace {
 
+// The identifiers of a report's findings, in order.
+std::vector<std::string> idsOf(const json& findings) {
+    std::vector<std::string> ids;
+    for (const json& finding : findings) ids.push_back(finding["id"].get<std::string>());
+    return ids;
+}
+
 const DeviceList devices{"Integrated Camera", "Integrated Camera (not a video capture device)"};
 
 // Outside text as a hostile driver could name a device: an escape sequence and a byte that is
@@ -276,6 +283,13 @@ TEST_F(ScriptRun, WithJsonEveryEndAfterTheListingWritesOneReport) {
          2,
          "the folder of the snapshot",
          nullptr},
+        // Bad usage found in the line itself: the document says so too.
+        {{"--device", "0", "--duration", "10x", "--json"},
+         devices,
+         2,
+         "'10x' is not a duration",
+         nullptr},
+        {{"--json", "--bogus"}, {}, 2, "unknown option '--bogus'", "devices.no-video-node"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -464,6 +478,11 @@ TEST_F(ScriptRun, AReportThatCannotBeWrittenIsSaidBeforeAnyCameraIsTried) {
                                  ": No such file or directory, so no camera was tried\n");
         EXPECT_EQ(out.str(), "");
     }
+    // With no camera at all, the report's file is still asked first.
+    EXPECT_EQ(run({"--device", "0", "--report", missing}, always, {}), 3);
+    EXPECT_THAT(err.str(),
+                testing::EndsWith("webcam-check: the report could not be written to " + missing +
+                                  ": No such file or directory, so no camera was tried\n"));
     // A file that takes nothing once written to: the verdict stands, the status says so.
     EXPECT_EQ(run({"--device", "0", "--report", "/dev/full"}, always), 3);
     EXPECT_THAT(out.str(), testing::EndsWith("Your webcam is compatible with OpenCV.\n"));
@@ -705,6 +724,12 @@ TEST_F(ScriptRun, TheLongReadFollowsOnlyATrialThatDeliveredAndSetsTheExitStatus)
         EXPECT_EQ(trial.contains("longRead"), c.readOn);
         if (!c.readOn) {
             EXPECT_TRUE(longReadCameras.empty());
+            // Said, on standard error and in the report, with why.
+            EXPECT_THAT(err.str(),
+                        testing::HasSubstr("webcam-check: camera 0 was not read on for the 40.0 s "
+                                           "of --duration: its trial did not deliver its 60 "
+                                           "frames (it read 30)"));
+            EXPECT_THAT(idsOf(trial["findings"]), testing::Contains("long.not-read"));
             continue;
         }
         ASSERT_EQ(longReadCameras.size(), 1u);
@@ -737,5 +762,7 @@ TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {
     const json report = json::parse(out.str());
     EXPECT_EQ(report["trials"][0]["longRead"]["summary"]["device"], 2);
     EXPECT_FALSE(report["trials"][1].contains("longRead"));
+    EXPECT_THAT(idsOf(report["trials"][1]["findings"]), testing::Contains("long.not-read"));
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera 1 was not read on for"));
     EXPECT_EQ(report["trials"][2]["longRead"]["summary"]["device"], 0);
 }

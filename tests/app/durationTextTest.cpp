@@ -1,4 +1,4 @@
-// The text of --duration: what GNU timeout takes, above zero and at most a day.
+// The text of --duration: what GNU timeout takes, from 5 s to a day.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,7 +14,7 @@ TEST(DurationText, TakesSecondsMinutesAndHours) {
         const char* text;
         double seconds;
     } taken[] = {{"90", 90},   {"90s", 90}, {"1.5m", 90}, {"2h", 7200},  {"24h", 86400},
-                 {"0.5", 0.5}, {".5m", 30}, {"10.", 10},  {"007m", 420}, {"1440m", 86400}};
+                 {"5", 5},     {".5m", 30}, {"10.", 10},  {"007m", 420}, {"1440m", 86400}};
     for (const auto& c : taken) {
         SCOPED_TRACE(c.text);
         const std::optional<double> seconds = parseDuration(c.text);
@@ -23,9 +23,9 @@ TEST(DurationText, TakesSecondsMinutesAndHours) {
     }
 }
 
-TEST(DurationText, RefusesZeroMoreThanADayAndAnythingElse) {
+TEST(DurationText, RefusesLessThanFiveSecondsMoreThanADayAndAnythingElse) {
     const std::vector<std::string> refused = {
-        "", "0", "0s", "0.0m", "24.01h", "25h", "86401", "1d", "-1", "+1", "1e3", "1 m", " 1", "m",
+        "", "0", "0s", "0.0m", "0.001", "4.99", "0.05m", "24.01h", "25h", "86401", "1d", "-1", "+1", "1e3", "1 m", " 1", "m",
         ".", "1..2", "1.2.3", "inf", "nan", "0x10", "1,5m", "10ms", "99999999999999999999999h",
         // a second point after more decimals than a double has places
         "1." + std::string(400, '4') + ".5"};

@@ -1,5 +1,5 @@
 // The text of --duration from any bytes: taken exactly when an independent reading of the
-// grammar takes it, and then above zero and at most a day.
+// grammar takes it, and then from 5 s to a day.
 #include <cstdint>
 #include <string>
 
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto seconds = parseDuration(text);
     if (!seconds) return 0;
     REQUIRE(wellFormed(text));
-    REQUIRE(*seconds > 0 && *seconds <= longestDurationSeconds);
+    REQUIRE(*seconds >= shortestDurationSeconds && *seconds <= longestDurationSeconds);
     return 0;
 }
