@@ -1,6 +1,7 @@
 // Runs the long read with the machine's kernel log and signals, and writes what it finds.
 #include "app/longReadRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -44,6 +45,8 @@ Facts progressFacts(const LongReadProgress& progress) {
     facts["frames"] = progress.frames;
     facts["recentFps"] = progress.recentFps;
     facts["events"] = progress.events;
+    facts["silent"] = progress.silent;
+    facts["sinceFrameSeconds"] = progress.sinceFrameSeconds;
     return facts;
 }
 
@@ -61,6 +64,22 @@ std::optional<bool> proveByPath(const std::vector<std::string>& paths) {
 }
 
 }  // namespace
+
+std::string fittedProgressLine(const std::vector<Facts>& progress, std::optional<int> columns) {
+    const auto line = [&](bool brief) {
+        std::string text = diagnosticLine(longReadSentences::progressLine(progress, brief));
+        text.pop_back();
+        return text;
+    };
+    std::string text = line(false);
+    if (!columns) return text;
+    // The last column is left free: a terminal that wraps on it would start a line below.
+    const std::size_t room = static_cast<std::size_t>(std::max(*columns - 1, 1));
+    if (text.size() <= room) return text;
+    text = line(true);
+    if (text.size() > room) text.resize(room);
+    return text;
+}
 
 LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double seconds,
                              bool progressOnlyOnTerminal, std::ostream& err) {
@@ -104,11 +123,11 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
         lastProgress = now;
         std::vector<Facts> facts;
         for (const LongReadProgress& camera : progress) facts.push_back(progressFacts(camera));
-        std::string line = diagnosticLine(longReadSentences::progressLine(facts));
-        if (!terminal) return line;
+        if (!terminal) return diagnosticLine(longReadSentences::progressLine(facts));
         progressShown = true;
-        line.pop_back();  // the line end: the next one writes over it
-        return clearLine + line;
+        // No line end: the next one writes over it. Fitted to the terminal's width as it is
+        // now, so that it never wraps and leaves a copy behind.
+        return clearLine + fittedProgressLine(facts, standardErrorColumns());
     };
     watch.everyTurn = [&] {
         readKernelLog(log);

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "capture/longRead/longRead.h"
@@ -28,6 +30,10 @@ using LongReader =
 // The long read through the tool's back end, the kernel's log and the signals of this machine.
 LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double seconds,
                              bool progressOnlyOnTerminal, std::ostream& err);
+
+// The progress line for a terminal of `columns` (none: as wide as it needs), without a line
+// end: whole when it fits, else in brief, else cut to fit.
+std::string fittedProgressLine(const std::vector<Facts>& progress, std::optional<int> columns);
 
 // The exit status of a run whose trials ended with `status`, after `result`: 128 and the
 // signal's number when one ended it, 5 when a camera stalled, went away or fell behind after a

@@ -1,5 +1,6 @@
 // The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -84,3 +85,9 @@ std::optional<long long> residentKilobytes() {
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::optional<int> standardErrorColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+    return size.ws_col;
+}

@@ -51,10 +51,25 @@ void sortLines(LongReadShared& shared, DivertedErrors& diverted) {
     }
 }
 
+// How far each camera is at `elapsed` seconds on the clock, whatever its reader waits for: a
+// camera that gives no frame is said to be silent while it is.
+void advance(std::vector<LongReadProgress>& progress, double elapsed,
+             const std::vector<double>& stallAfter) {
+    for (std::size_t k = 0; k < progress.size(); ++k) {
+        LongReadProgress& camera = progress[k];
+        if (camera.finished) continue;
+        camera.elapsedSeconds =
+            std::max(camera.elapsedSeconds, std::min(elapsed, camera.totalSeconds));
+        camera.sinceFrameSeconds =
+            std::max(0.0, camera.elapsedSeconds - std::max(0.0, camera.lastFrameSeconds));
+        camera.silent = camera.sinceFrameSeconds > stallAfter[k];
+    }
+}
+
 // Says what the readers handed over: each event with the kernel's lines of its time and
-// OpenCV's warnings since the last one, and the progress.
+// OpenCV's warnings since the last one, and the progress at `now` on the clock.
 void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErrors& diverted,
-                double start) {
+                double start, double now, const std::vector<double>& stallAfter) {
     std::vector<std::pair<std::size_t, Finding>> told;
     std::vector<LongReadProgress> progress;
     {
@@ -85,6 +100,7 @@ void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErro
         }
         if (watch.line) passThrough(diverted, watch.line(k, finding));
     }
+    advance(progress, now - start, stallAfter);
     if (watch.progress) passThrough(diverted, watch.progress(progress));
 }
 
@@ -95,6 +111,8 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
                                         const LongReadWatch& watch) {
     LongReadShared shared;
     shared.cameras.resize(cameras.size());
+    std::vector<double> stallAfter;
+    for (const LongReadCamera& camera : cameras) stallAfter.push_back(stallThreshold(camera.trialFps));
     for (std::size_t k = 0; k < cameras.size(); ++k) {
         shared.cameras[k].index = cameras[k].deviceIndex;
         shared.cameras[k].progress.device = cameras[k].deviceIndex;
@@ -129,13 +147,13 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
         }
         sortLines(shared, diverted);
         if (watch.everyTurn) watch.everyTurn();
-        tellUntold(shared, watch, diverted, start);
+        tellUntold(shared, watch, diverted, start, world.now(), stallAfter);
         if (done) break;
     }
     for (std::thread& reader : readers) reader.join();
     steerStopSignalsAway(false);
     sortLines(shared, diverted);
-    tellUntold(shared, watch, diverted, start);
+    tellUntold(shared, watch, diverted, start, world.now(), stallAfter);
     passThrough(diverted, restoreStandardError(diverted));
     if (raise) cv::utils::logging::setLogLevel(before);
     std::vector<LongReadRecord> records;

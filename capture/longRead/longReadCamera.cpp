@@ -93,6 +93,7 @@ void publish(Loop& loop, double now) {
     LongReadProgress& progress = loop.shared.cameras[loop.k].progress;
     progress.elapsedSeconds = now;
     progress.frames = loop.record.frames;
+    progress.lastFrameSeconds = loop.lastFrameAt.value_or(-1);
     const double span = loop.firstFrameAt ? std::min(lastingSeconds, now - *loop.firstFrameAt) : 0;
     progress.recentFps = span > 0.5 ? static_cast<double>(loop.recent.size()) / span : 0;
     loop.shared.cameras[loop.k].index = loop.index;

@@ -58,6 +58,9 @@ struct LongReadProgress {
     double recentFps = 0;  // over the last few seconds
     int events = 0;
     bool finished = false;
+    double lastFrameSeconds = -1;  // the moment of its last frame; -1 before the first
+    double sinceFrameSeconds = 0;  // how long it has given no frame, on the clock
+    bool silent = false;           // no frame for longer than a stall's threshold
 };
 
 // What the calling thread does with what the readers found, as text for standard error (written

@@ -249,17 +249,27 @@ std::string notRead(const Facts& f) {
            ", and a long read follows only a trial that delivered; make the trial pass first";
 }
 
-std::string progressLine(const std::vector<Facts>& cameras) {
+std::string progressLine(const std::vector<Facts>& cameras, bool brief) {
     if (cameras.empty()) return {};
     const Facts& first = cameras.front();
-    std::string line = "long read " + span(number(first, "elapsedSeconds")) + " of " +
-                       span(number(first, "totalSeconds")) + ": ";
+    std::string line = (brief ? "" : "long read ") + span(number(first, "elapsedSeconds")) +
+                       (brief ? "/" : " of ") + span(number(first, "totalSeconds")) + ": ";
     const char* separator = "";
     for (const Facts& f : cameras) {
         line += separator;
-        if (cameras.size() > 1) line += "camera " + decimal(f, "device") + " ";
-        line += frames(whole(f, "frames")) + ", " + rate(number(f, "recentFps")) + " lately, " +
-                count(whole(f, "events"), "event", "events");
+        if (cameras.size() > 1) line += (brief ? "" : "camera ") + decimal(f, "device") + " ";
+        // A camera that gives no frame says so, however long its reader waits.
+        const std::string pace =
+            f.value("silent", false)
+                ? "no frame for " + format("%.0f s", number(f, "sinceFrameSeconds"))
+                : rate(number(f, "recentFps")) + (brief ? "" : " lately");
+        if (brief) {
+            line += std::to_string(whole(f, "frames")) + " fr, " + pace + ", " +
+                    std::to_string(whole(f, "events")) + " ev";
+        } else {
+            line += frames(whole(f, "frames")) + ", " + pace + ", " +
+                    count(whole(f, "events"), "event", "events");
+        }
         separator = "; ";
     }
     return line;

@@ -23,8 +23,9 @@ std::string noKernelLog(const Facts& f);  // "long.no-kernel-log"
 std::string notRead(const Facts& f);      // "long.not-read"
 
 // The progress line, without its "webcam-check: ": how far, and for each camera its frames, its
-// rate of late and its events so far ("device", "elapsedSeconds", "totalSeconds", "frames",
-// "recentFps", "events").
-std::string progressLine(const std::vector<Facts>& cameras);
+// rate of late, or how long it has given no frame while it is silent, and its events so far
+// ("device", "elapsedSeconds", "totalSeconds", "frames", "recentFps", "silent",
+// "sinceFrameSeconds", "events"); `brief`, in as few words as a narrow terminal needs.
+std::string progressLine(const std::vector<Facts>& cameras, bool brief = false);
 
 }  // namespace longReadSentences

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 #include <optional>
@@ -17,6 +20,7 @@
 
 #include "capture/longRead/longRead.h"
 #include "diagnosis/longRead.h"
+#include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/sentences.h"
 
 namespace {
@@ -34,6 +38,9 @@ struct Timeline {
     int backAs = 0;  // its number once it came back
     std::function<double(double)> ageMs = [](double) { return 40.0; };
     bool warns = false;  // writes OpenCV's warning when a wait runs out
+    // Called while a read waits through a stall, with the clock and the stall: a test may move
+    // the clock into it and hold the read there.
+    std::function<void(double& clock, const Span& stall)> inStall;
 };
 
 bool inside(const std::vector<Span>& spans, double t) {
@@ -58,7 +65,10 @@ public:
             timeline_.slow && clock_ >= timeline_.slow->first && clock_ < timeline_.slow->second;
         double next = clock_ + 1 / (slow ? timeline_.slowFps : timeline_.fps);
         for (const Span& stall : timeline_.stalls) {
-            if (next >= stall.first && next < stall.second) next = stall.second;
+            if (next >= stall.first && next < stall.second) {
+                if (timeline_.inStall) timeline_.inStall(clock_, stall);
+                next = stall.second;
+            }
         }
         for (const Span& gone : timeline_.away) {
             if (gone.first > clock_ && gone.first <= next) {
@@ -109,6 +119,7 @@ struct ClockRun {
     std::vector<std::string> told;  // the lines the watch made, in order
     Findings toldFindings;          // what they were made from
     int progressAsked = 0;
+    std::function<void(const std::vector<LongReadProgress>&)> onProgress;
     std::vector<std::string> kernel;
 
     LongReadRecord read(double seconds) {
@@ -133,8 +144,9 @@ struct ClockRun {
             toldFindings.push_back(finding);
             return std::string();
         };
-        watch.progress = [this](const std::vector<LongReadProgress>&) {
+        watch.progress = [this](const std::vector<LongReadProgress>& progress) {
             ++progressAsked;
+            if (onProgress) onProgress(progress);
             return std::string();
         };
         watch.kernelLines = [this](std::size_t, double, double) { return kernel; };
@@ -360,6 +372,41 @@ TEST(LongRead, AWarningGoesWithTheReadThatFailedNotWithAStretchToldBeforeIt) {
         if (finding.id != "waiting") timeouts[finding.id] = finding.facts.value("selectTimeouts", -1);
     }
     EXPECT_EQ(timeouts, (std::map<std::string, int>{{"long.aged", 0}, {"long.stall", 1}}));
+}
+
+TEST(LongRead, TheProgressFollowsTheClockAndSaysACameraIsSilentWhileAReadWaits) {
+    ClockRun run;
+    run.timeline.stalls = {{20, 23}};
+    std::mutex lock;
+    std::condition_variable seen;
+    std::optional<LongReadProgress> silent;
+    // The read waits 2.7 s into the stall, and stays there until the progress was asked.
+    run.timeline.inStall = [&](double& clock, const Span& stall) {
+        clock = stall.first + 2.7;
+        std::unique_lock<std::mutex> hold(lock);
+        seen.wait_for(hold, std::chrono::seconds(10), [&] { return silent.has_value(); });
+    };
+    run.onProgress = [&](const std::vector<LongReadProgress>& progress) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!silent && progress.at(0).silent) {
+            silent = progress.at(0);
+            seen.notify_all();
+        }
+    };
+    run.read(30);
+    ASSERT_TRUE(silent.has_value()) << "the progress never said the camera was silent";
+    EXPECT_NEAR(silent->elapsedSeconds, 22.7, 0.1);  // the clock's, not the last read's
+    EXPECT_NEAR(silent->sinceFrameSeconds, 2.7, 0.1);
+    EXPECT_THAT(longReadSentences::progressLine({{{"device", 0},
+                                                  {"elapsedSeconds", silent->elapsedSeconds},
+                                                  {"totalSeconds", 30},
+                                                  {"frames", silent->frames},
+                                                  {"recentFps", silent->recentFps},
+                                                  {"silent", true},
+                                                  {"sinceFrameSeconds", silent->sinceFrameSeconds},
+                                                  {"events", 0}}}),
+                testing::MatchesRegex("long read 22.7 s of 30.0 s: [0-9]+ frames, no frame for "
+                                      "3 s, 0 events"));
 }
 
 // Each reader's own clock: cameras read together each wait for their own frames.
