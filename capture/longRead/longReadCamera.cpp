@@ -108,7 +108,7 @@ void endAgedStretch(Loop& loop, double at) {
     if (!loop.agedSince) return;
     Finding event{"long.aged"};
     event.facts["at"] = *loop.agedSince;
-    event.facts["seconds"] = at - *loop.agedSince;
+    event.facts["seconds"] = std::max(0.0, at - *loop.agedSince);
     event.facts["ageMs"] = loop.agedWorstMs;
     event.facts["trialAgeMs"] = loop.camera.trialAgeMs;
     post(loop, std::move(event), true);
@@ -276,6 +276,18 @@ bool stopNow(const Loop& loop, double now) {
     return now >= loop.limits.seconds || (loop.world.stopAsked && loop.world.stopAsked());
 }
 
+// The camera's node is gone at `now`: said at once, the first time in an episode, while the
+// search for it goes on.
+void wentAway(Loop& loop, double now) {
+    if (loop.episode->gone) return;
+    loop.episode->gone = true;
+    Finding away{"long.went-away"};
+    away.facts["at"] = now;
+    away.facts["node"] = loop.index;
+    away.facts["recoverySeconds"] = loop.limits.recoverySeconds;
+    post(loop, std::move(away), false);
+}
+
 // A read failed at `now` after waiting `waited`: tries the same capture once more while the
 // camera is there, then releases it and opens it again, by its number or by the one it came
 // back under, until `limits.recoverySeconds` have passed. False when it did not come back.
@@ -284,6 +296,10 @@ bool recover(Loop& loop, double now, double waited) {
     if (!loop.episode) {
         Episode episode;
         episode.lastFrameAt = loop.lastFrameAt.value_or(now - waited);
+        // A slow or old stretch under way ends with the last frame, and is told before what
+        // the failure brings, in the order of their moments.
+        endSlowStretch(loop, std::max(episode.lastFrameAt, loop.slowSince.value_or(0)));
+        endAgedStretch(loop, episode.lastFrameAt);
         episode.failedAt = now;
         loop.episode = episode;
         Finding trying =
@@ -296,7 +312,7 @@ bool recover(Loop& loop, double now, double waited) {
     ++episode.failedReads;
     episode.longestWait = std::max(episode.longestWait, waited);
     std::optional<int> where = whereNow(loop);
-    if (!where) episode.gone = true;
+    if (!where) wentAway(loop, now);
     // A stall's frames may come back on the same capture: one more read on it first.
     if (where && episode.failedReads == 1) return true;
     releaseCapture(loop);
@@ -306,7 +322,7 @@ bool recover(Loop& loop, double now, double waited) {
         if (at - episode.failedAt >= loop.limits.recoverySeconds) return false;
         where = whereNow(loop);
         if (!where) {
-            episode.gone = true;
+            wentAway(loop, at);
         } else if (openAgain(loop, *where)) {
             episode.reopened = true;
             return true;
@@ -320,6 +336,7 @@ bool recover(Loop& loop, double now, double waited) {
 void closeOpenEvents(Loop& loop, double now, bool lost) {
     watchRate(loop, now, gapSince(loop, now));
     endSlowStretch(loop, std::min(now, loop.bucketStart));
+    if (loop.episode) endAgedStretch(loop, loop.episode->lastFrameAt);
     if (loop.episode) {
         const bool gone = loop.episode->gone;
         Finding event = episodeEvent(loop,

@@ -238,6 +238,13 @@ std::string noKernelLog(const Facts& f) {
            "), so the long read's events come without what the kernel said of them";
 }
 
+std::string wentAway(const Facts& f) {
+    return camera(f) + " went away " + moment(f) + ": /dev/video" + decimal(f, "node") +
+           " is gone (unplugged, or its USB link reset); looking for it to come back, by its "
+           "bus, for up to " +
+           rateNumber(number(f, "recoverySeconds")) + " s";
+}
+
 std::string notRead(const Facts& f) {
     const std::string why =
         f.value("opened", false)

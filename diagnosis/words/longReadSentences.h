@@ -21,6 +21,7 @@ std::string codeReopen(const Facts& f);   // "long.code-reopen"
 std::string findAgain(const Facts& f);    // "long.find-again"
 std::string noKernelLog(const Facts& f);  // "long.no-kernel-log"
 std::string notRead(const Facts& f);      // "long.not-read"
+std::string wentAway(const Facts& f);     // "long.went-away"
 
 // The progress line, without its "webcam-check: ": how far, and for each camera its frames, its
 // rate of late, or how long it has given no frame while it is silent, and its events so far

@@ -580,6 +580,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"long.find-again", longReadSentences::findAgain},
         {"long.no-kernel-log", longReadSentences::noKernelLog},
         {"long.not-read", longReadSentences::notRead},
+        {"long.went-away", longReadSentences::wentAway},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

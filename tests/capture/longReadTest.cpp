@@ -409,6 +409,21 @@ TEST(LongRead, TheProgressFollowsTheClockAndSaysACameraIsSilentWhileAReadWaits) 
                                       "3 s, 0 events"));
 }
 
+TEST(LongRead, ACameraGoneIsToldWhenItGoesAndEventsInTheOrderOfTheirMoments) {
+    ClockRun run;
+    run.timeline.ageMs = [](double at) { return at < 20 ? 600.0 : 40.0; };
+    run.timeline.away = {{25, 1000}};
+    const LongReadRecord record = run.read(300);
+    // The old frames before it, then what is tried, that it went away, and what the search found.
+    EXPECT_EQ(run.told,
+              (std::vector<std::string>{"long.aged", "waiting", "long.went-away", "long.lost"}));
+    EXPECT_NEAR(run.toldFindings[2].facts["at"].get<double>(), 25, 0.1);
+    EXPECT_THAT(sentenceOf(run.toldFindings[2]),
+                testing::StartsWith("camera 0 went away 25.0 s in: /dev/video0 is gone"));
+    ASSERT_EQ(idsOf(record.events), (std::vector<std::string>{"long.aged", "long.lost"}));
+    EXPECT_LE(record.events[0].facts["at"].get<double>(), record.events[1].facts["at"].get<double>());
+}
+
 // Each reader's own clock: cameras read together each wait for their own frames.
 thread_local double readerClock = 0;
 
