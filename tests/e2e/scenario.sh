@@ -67,8 +67,7 @@ case $name in
             /usr/bin/python3 '$helpers/frames-taken.py' /dev/video0 1") ;;
     together-vivid | wine-together) options=(--vivid 'n_devs=2 node_types=0x1,0x1') ;;   # two webcams
     together-preview)   # the second webcam plain red (vivid's test pattern 7) beside the first's bars
-        options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
-                 --screenshot-window Preview) ;;
+        options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7 --xvfb) ;;
     # Two USB webcams on one controller's bandwidth (6000 bytes a microframe, a real high-speed
     # controller's): one that asks what its mode needs, and one that asks its whole endpoint.
     usb-bandwidth-needed | usb-bandwidth-max | wine-usb-bandwidth)
@@ -157,6 +156,10 @@ esac
 [ "$name" = controls-sigint-ignored ] && command=(/usr/bin/python3 "$helpers/interrupt-on-change.py"
     /dev/video0 0x980900,0x980901,0x980902,0x980903 -- sh -c 'trap "" INT; exec "$@"' sh
     "${command[@]}")
+# The window's picture taken once it shows both cameras (vivid's red beside its bars), however
+# long a busy machine takes to draw them.
+[ "$name" = together-preview ] && command=(sh -c 'exec /usr/bin/python3 "$0" Preview \
+    "$VCAM_OUT/screenshot-window.png" 1 3 -- "$@"' "$helpers/window-shows.py" "${command[@]}")
 # Ended with SIGTERM once the camera came back: the summary so far, and exit status 143.
 [ "$name" = long-replug ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py" TERM
     'came back' -- "${command[@]}")
