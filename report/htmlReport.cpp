@@ -25,7 +25,7 @@ const char* const style = R"(
 body { font: 15px/1.45 system-ui, sans-serif; max-width: 60rem; margin: 2rem auto; padding: 0 1rem; color: #1d1d1f; }
 h1 { font-size: 1.6rem; } h2 { font-size: 1.25rem; margin-top: 2rem; border-bottom: 1px solid #ddd; }
 .verdict { font-size: 1.2rem; font-weight: 600; padding: .6rem .9rem; border-radius: 6px; }
-.ok { background: #e3f5e1; } .bad { background: #fde4e1; }
+.ok { background: #e3f5e1; } .bad { background: #fde4e1; } .warn { background: #fff1cc; }
 dl { display: grid; grid-template-columns: max-content 1fr; gap: .2rem 1rem; }
 dt { color: #555; } dd { margin: 0; overflow-wrap: anywhere; }
 figure { margin: 1rem 0; } figcaption { color: #444; font-size: .9rem; max-width: 640px; }
@@ -87,11 +87,11 @@ std::string sentenceHtml(const std::string& sentence) {
     return html;
 }
 
-// The verdict as the dialogue writes it, a line each.
-std::string verdictHtml(bool compatible) {
+// The verdict as the dialogue writes it, a line each; `shade` its colour ("ok", "warn", "bad").
+std::string verdictHtml(bool compatible, const std::string& shade) {
     std::ostringstream verdict;
     writeVerdict(verdict, compatible);
-    std::string html = "<p class=\"verdict " + std::string(compatible ? "ok" : "bad") + "\">";
+    std::string html = "<p class=\"verdict " + shade + "\">";
     std::istringstream lines(verdict.str());
     std::string line;
     for (bool first = true; std::getline(lines, line); first = false) {
@@ -209,11 +209,37 @@ std::string modesTable(const Facts& trial) {
     return html;
 }
 
+// What the long read after the trial came to, beside the verdict: what went wrong, in the words
+// of its events, or that the camera delivered throughout. Empty without a long read.
+std::string longReadLead(const Facts& read) {
+    if (!read.is_object()) return {};
+    if (read.value("eventful", false)) {
+        std::string html =
+            "<p class=\"verdict warn\">But read on after the trial, it did not keep delivering "
+            "(exit status 5):</p>\n<ul>\n";
+        for (const Facts& event : read.value("events", Facts::array())) {
+            html += "<li>" + escapeText(event.value("sentence", "")) + "</li>\n";
+        }
+        return html + "</ul>\n";
+    }
+    for (const Facts& finding : read.value("findings", Facts::array())) {
+        if (finding.value("id", "") == "long.quiet") {
+            return "<p>Read on after the trial: " + escapeText(finding.value("sentence", "")) +
+                   ".</p>\n";
+        }
+    }
+    return {};
+}
+
 // The camera's verdict and what it is.
 std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Facts& trial) {
     const int device = trial.value("device", -1);
+    const bool compatible = trial.value("compatible", false);
+    const Facts read = trial.value("longRead", Facts());
+    const bool keptUp = !read.is_object() || !read.value("eventful", false);
+    const std::string shade = !compatible ? "bad" : keptUp ? "ok" : "warn";
     std::string html = "<section>\n<h2>Camera " + std::to_string(device) + "</h2>\n" +
-                       verdictHtml(trial.value("compatible", false));
+                       verdictHtml(compatible, shade) + longReadLead(read);
     Details camera = {{"listed as", label(page.report, device)}};
     camera.insert(camera.end(), shown.details.begin(), shown.details.end());
     camera.emplace_back("read through", trial.value("backend", ""));

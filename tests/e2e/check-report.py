@@ -6,6 +6,8 @@ Each CHECK is one of:
   pictures N     at least N pictures decoded (naturalWidth above 0)
   plot TITLE     an SVG plot titled TITLE, with a caption in words
   text REGEX     the page's text matches REGEX
+  lead REGEX     what the page says before its machine section (the verdict and what goes with
+                 it) matches REGEX, across lines
   hostile TEXT   TEXT (a camera's name made of markup) shown as text, and nothing of it became
                  an element, an event handler or a script
 Always: no console error, no request beyond the file itself, no script element, and the
@@ -101,6 +103,11 @@ def check(driver, report, checks):
         elif what == "text":
             if not re.search(argument, text):
                 fail(f"the page's text does not match {argument!r}")
+        elif what == "lead":
+            # What the page says before its machine section: the verdict and what goes with it.
+            lead = text.split("\nThe machine\n")[0]
+            if not re.search(argument, lead, re.S):
+                fail(f"the page's first lines do not match {argument!r}: {lead[:400]!r}")
         elif what == "hostile":
             if argument not in text:
                 fail(f"the name {argument!r} is not shown as text")

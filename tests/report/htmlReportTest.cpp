@@ -249,6 +249,38 @@ TEST(HtmlReport, staysSmallForATrialAndForTenMinutesReadOn) {
     EXPECT_NE(html.find("<title>Frame timing</title>"), std::string::npos);
 }
 
+TEST(HtmlReport, theFirstLinesSayWhatTheLongReadFoundBesideTheVerdict) {
+    ReportPage page;
+    page.report = trialReport(0, "USB Camera");
+    page.trials.push_back(trialPage(0));
+    const std::string stall = "camera 0 stalled 3.0 s in: no frame for 12.0 s";
+    page.report["trial"]["longRead"] = {
+        {"seconds", 30.0},
+        {"eventful", true},
+        {"summary", {{"trialFps", 30.0}}},
+        {"intervals", Facts::array()},
+        {"events", Facts::array({{{"id", "long.stall"},
+                                  {"sentence", stall},
+                                  {"facts", {{"at", 3.0}, {"seconds", 12.0}}}}})},
+        {"findings", Facts::array()}};
+    std::string html = htmlReport(page);
+    const std::size_t verdict = html.find("<p class=\"verdict ");
+    ASSERT_NE(verdict, std::string::npos);
+    // Not green over a stall: the verdict's words, and the stall at once below them.
+    EXPECT_EQ(html.substr(verdict, 25), "<p class=\"verdict warn\">Y");
+    EXPECT_LT(html.find(stall), html.find("<h2>The machine</h2>"));
+    EXPECT_NE(html.find("did not keep delivering (exit status 5)"), std::string::npos);
+    // A long read that met nothing says so there, and the verdict stays green.
+    page.report["trial"]["longRead"]["eventful"] = false;
+    page.report["trial"]["longRead"]["events"] = Facts::array();
+    page.report["trial"]["longRead"]["findings"] = Facts::array(
+        {{{"id", "long.quiet"}, {"sentence", "camera 0 delivered throughout the 30.0 s"}}});
+    html = htmlReport(page);
+    EXPECT_NE(html.find("<p class=\"verdict ok\">"), std::string::npos);
+    EXPECT_LT(html.find("Read on after the trial: camera 0 delivered throughout the 30.0 s."),
+              html.find("<h2>The machine</h2>"));
+}
+
 // The size a JPEG's frame header gives; none when it has none. (The Windows build's OpenCV
 // decodes no JPEG, so the test reads the header itself.)
 std::optional<cv::Size> jpegSize(const std::string& jpeg) {
