@@ -153,7 +153,16 @@ SvgPlot timing(const TrialPage& page, const Facts& trial) {
         ages.push_back(frame.timestampMs > 0 ? frame.ageMs : -1);
     }
     const double fps = trial.contains("taken") ? trial["taken"].value("fps", 0.0) : 0.0;
-    const double period = fps > 0 ? 1000.0 / fps : 0;
+    double period = fps > 0 ? 1000.0 / fps : 0;
+    // The period the findings judged the frames by, where they did: the plot and the words
+    // below it speak of one period.
+    for (const Facts& finding : trial.value("findings", Facts::array())) {
+        const std::string id = finding.value("id", "");
+        if (id != "timing.gaps" && id != "timing.age") continue;
+        const double judged =
+            finding.value("facts", Facts::object()).value("periodMs", 0.0);
+        if (judged > 0) period = judged;
+    }
     // Ages apart from the steady clock's (a driver's own clock) say nothing: not drawn.
     if (typicalAge(page.frames) < 0) ages.assign(ages.size(), -1);
     return timingPlot(frameIntervals(stamps, arrivals, ages, period), period);

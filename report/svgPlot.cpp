@@ -103,6 +103,10 @@ std::string reference(SvgPlot& plot, double y, const std::string& name) {
     return line(left, y, right, y, "class=\"reference\"") + label(right - 4, y - 4, name, "end");
 }
 
+// At most this many gaps are labelled, each label this many units wide.
+constexpr std::size_t mostLabels = 5;
+constexpr double labelWidth = 44;
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -154,19 +158,46 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
         " intervals: median " + number(median(intervals)) + " ms, longest " +
         number(intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end())) +
         " ms";
-    plot.caption += periodMs > 0 ? ", against the camera's period of " + number(periodMs) + " ms"
+    // The period in whole milliseconds, as the findings below the plot give it.
+    plot.caption += periodMs > 0 ? ", against the camera's period of " + number(periodMs, 0) + " ms"
                                  : "; the camera did not say its period";
-    plot.caption +=
-        lost > 0 ? "; " + std::to_string(lost) + " frames lost in gaps, marked" : "; no frame lost";
+    // Only the largest gaps are labelled, none over another: many gaps close together would
+    // otherwise print their words on top of each other.
+    std::vector<std::size_t> gaps;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        if (frames[k].lostBefore > 0) gaps.push_back(k);
+    }
+    std::stable_sort(gaps.begin(), gaps.end(), [&](std::size_t a, std::size_t b) {
+        return frames[a].lostBefore > frames[b].lostBefore;
+    });
+    std::vector<std::size_t> labelled;
+    for (std::size_t k : gaps) {
+        if (labelled.size() == mostLabels) break;
+        const bool clear = std::none_of(labelled.begin(), labelled.end(), [&](std::size_t other) {
+            return std::abs(xOf(x, frames[k].frame) - xOf(x, frames[other].frame)) < labelWidth;
+        });
+        if (clear) labelled.push_back(k);
+    }
+    if (lost == 0) {
+        plot.caption += "; no frame lost";
+    } else {
+        plot.caption += "; " + std::to_string(lost) + " frames lost in " +
+                        std::to_string(gaps.size()) + (gaps.size() == 1 ? " gap" : " gaps") +
+                        ", marked";
+        if (labelled.size() < gaps.size()) {
+            plot.caption += ", the " + std::to_string(labelled.size()) + " largest labelled";
+        }
+    }
     if (aged) plot.caption += "; the grey line is each frame's age when the program got it";
     plot.caption += ".";
     // 2. The drawing.
     std::string svg =
         svgOpen("Frame timing", plot.caption) + axes(x, y, "frame", "milliseconds", 0, 0);
     if (periodMs > 0)
-        svg += reference(plot, yOf(y, periodMs), "period " + number(periodMs) + " ms");
+        svg += reference(plot, yOf(y, periodMs), "period " + number(periodMs, 0) + " ms");
     std::vector<PlotPoint> ages;
-    for (const FrameInterval& frame : frames) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const FrameInterval& frame = frames[k];
         const PlotPoint point{xOf(x, frame.frame), yOf(y, frame.intervalMs)};
         plot.points.push_back(point);
         if (frame.ageMs >= 0) ages.push_back({point.x, yOf(y, frame.ageMs)});
@@ -174,6 +205,9 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
             plot.marks.push_back(point);
             svg += "<circle class=\"lost\" cx=\"" + number(point.x) + "\" cy=\"" + number(point.y) +
                    "\" r=\"6\"/>";
+        }
+        if (std::find(labelled.begin(), labelled.end(), k) != labelled.end()) {
+            plot.labels.push_back({point.x, point.y - 9});
             svg += label(point.x, point.y - 9, std::to_string(frame.lostBefore) + " lost", "middle",
                          " class=\"lost-label\"");
         }

@@ -38,6 +38,7 @@ struct SvgPlot {
     std::string caption;
     std::vector<PlotPoint> points;  // one a frame, or one a stretch
     std::vector<PlotPoint> marks;   // frames lost, or moments marked
+    std::vector<PlotPoint> labels;  // where the words of the marks that have them stand
     std::vector<PlotPoint> shades;  // each shaded stretch: x where it starts, y its width
     double referenceY = -1;         // the camera's period, or the trial's rate; -1 when none
 };

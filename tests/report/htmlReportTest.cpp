@@ -105,6 +105,25 @@ TEST(FramePlot, aGapMarksTheFramesItLost) {
     EXPECT_NE(plot.caption.find("2 frames lost"), std::string::npos);
 }
 
+TEST(FramePlot, manyGapsLabelOnlyTheLargestApartFromEachOther) {
+    // 31 gaps in 60 frames, as a camera that loses every other frame or so gives.
+    std::vector<double> times{1000};
+    for (int k = 1; k < 60; ++k) times.push_back(times.back() + (k % 2 == 0 ? 40 : 80 + k % 7 * 40));
+    const std::vector<FrameInterval> frames = frameIntervals(times, {}, {}, 40);
+    const SvgPlot plot = timingPlot(frames, 40);
+    ASSERT_GT(plot.marks.size(), 25u);  // every gap marked
+    ASSERT_FALSE(plot.labels.empty());
+    EXPECT_LE(plot.labels.size(), 5u);
+    for (std::size_t a = 0; a < plot.labels.size(); ++a) {
+        for (std::size_t b = a + 1; b < plot.labels.size(); ++b) {
+            EXPECT_GE(std::abs(plot.labels[a].x - plot.labels[b].x), 40) << a << " and " << b;
+        }
+    }
+    EXPECT_NE(plot.caption.find("the " + std::to_string(plot.labels.size()) + " largest labelled"),
+              std::string::npos)
+        << plot.caption;
+}
+
 TEST(FramePlot, withoutTheDriversTimesTheArrivalsCount) {
     std::vector<double> stamps = steadyTimes(10, 40);
     stamps[4] = 0;  // one frame without a timestamp: none are trusted
@@ -279,6 +298,20 @@ TEST(HtmlReport, theFirstLinesSayWhatTheLongReadFoundBesideTheVerdict) {
     EXPECT_NE(html.find("<p class=\"verdict ok\">"), std::string::npos);
     EXPECT_LT(html.find("Read on after the trial: camera 0 delivered throughout the 30.0 s."),
               html.find("<h2>The machine</h2>"));
+}
+
+TEST(HtmlReport, theTimingPlotSpeaksOfThePeriodTheFindingsJudgedBy) {
+    ReportPage page;
+    page.report = trialReport(0, "USB Camera");  // set to 30 fps
+    page.report["trial"]["findings"].push_back(
+        {{"id", "timing.gaps"},
+         {"sentence", "by the driver's timestamps 31 frames are missing (the camera's period is "
+                      "134 ms)"},
+         {"facts", {{"periodMs", 134.0}}}});
+    page.trials.push_back(trialPage(0));
+    const std::string html = htmlReport(page);
+    EXPECT_NE(html.find("against the camera's period of 134 ms"), std::string::npos);
+    EXPECT_EQ(html.find("period of 33.3 ms"), std::string::npos);
 }
 
 // The size a JPEG's frame header gives; none when it has none. (The Windows build's OpenCV
