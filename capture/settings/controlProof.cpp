@@ -113,7 +113,9 @@ long long manualValue(const CameraControl& automatic) {
 // then manual, the time again, and both put back, newest first.
 void proveExposure(cv::VideoCapture& camera, const CameraControl& automatic,
                    const CameraControl& time, const ControlHooks& hooks, int deviceIndex,
-                   const std::function<void(Finding)>& keep) {
+                   const std::function<void(Finding)>& keep,
+                   const std::function<void(const CameraControl&, const ControlProof&)>&
+                       keepPictures) {
     const ControlProof whileAutomatic = proveOne(camera, time, hooks);
     keep(judgeProof(time, whileAutomatic));
 
@@ -137,6 +139,12 @@ void proveExposure(cv::VideoCapture& camera, const CameraControl& automatic,
     putBack(camera, automatic, manual, hooks);
     keep(judgeProof(automatic, manual));
     if (timed) keep(judgeProof(time, *timed));
+    // The picture before and after, of the proof that changed it: manual's, else automatic's.
+    if (timed && timed->setAccepted) {
+        keepPictures(time, *timed);
+    } else if (whileAutomatic.setAccepted) {
+        keepPictures(time, whileAutomatic);
+    }
     for (Finding& answer :
          answerExposure(deviceIndex, automatic, time, whileAutomatic, manual, timed)) {
         keep(std::move(answer));
@@ -210,7 +218,8 @@ ControlProofs proveControls(int deviceIndex, const std::vector<CameraControl>& c
                     keep(judgeProof(control, proof));
                 }
                 if (exposurePair) {
-                    proveExposure(*camera, *automatic, *time, hooks, deviceIndex, keep);
+                    proveExposure(*camera, *automatic, *time, hooks, deviceIndex, keep,
+                                  keepPictures);
                 }
             } catch (const std::exception& error) {
                 // A put-back that raised too leaves its setting guarded: write it back here.

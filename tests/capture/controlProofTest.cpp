@@ -327,12 +327,14 @@ TEST(Exposure, ProvenAsAUserMeetsItRefusedWhileAutomaticThenManualAndBack) {
               "CAP_PROP_EXPOSURE 667 (in 100 µs: 66.7 ms) was taken and the mean brightness went "
               "100 → 255; back to automatic with CAP_PROP_AUTO_EXPOSURE 3 (Aperture Priority "
               "Mode); both put back");
+    // The way back in words: the code after "in C++:" and "in Python:" is code alone.
     EXPECT_EQ(lines[4],
-              "to set camera 0's exposure yourself, in C++: cv::VideoCapture camera(0, "
-              "cv::CAP_V4L2); camera.set(cv::CAP_PROP_AUTO_EXPOSURE, 1); "
-              "camera.set(cv::CAP_PROP_EXPOSURE, 667); and back to automatic: "
-              "camera.set(cv::CAP_PROP_AUTO_EXPOSURE, 3);");
-    EXPECT_THAT(lines[5], testing::HasSubstr("cv2.CAP_PROP_AUTO_EXPOSURE, 1); "));
+              "to set camera 0's exposure yourself (CAP_PROP_AUTO_EXPOSURE 3 puts it back to "
+              "automatic), in C++: cv::VideoCapture camera(0, cv::CAP_V4L2); "
+              "camera.set(cv::CAP_PROP_AUTO_EXPOSURE, 1); camera.set(cv::CAP_PROP_EXPOSURE, 667);");
+    EXPECT_THAT(lines[5], testing::EndsWith("in Python: camera = cv2.VideoCapture(0, cv2.CAP_V4L2); "
+                                            "camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, 1); "
+                                            "camera.set(cv2.CAP_PROP_EXPOSURE, 667)"));
     // Both back as they were; the guard held automatic exposure while its time was proven.
     EXPECT_EQ(camera->properties[cv::CAP_PROP_AUTO_EXPOSURE].value, 3);
     EXPECT_EQ(camera->properties[cv::CAP_PROP_EXPOSURE].value, 156);
@@ -341,6 +343,11 @@ TEST(Exposure, ProvenAsAUserMeetsItRefusedWhileAutomaticThenManualAndBack) {
                                                               {"auto_exposure", 3},
                                                               {"exposure_time_absolute", 156}}));
     EXPECT_EQ(recorded->releases, 3);
+    // Proven by the picture: its pair before and after, as brightness's would be.
+    ASSERT_EQ(proofs.pictures.size(), 1u);
+    EXPECT_EQ(proofs.pictures[0].control, "exposure_time_absolute");
+    EXPECT_FALSE(proofs.pictures[0].before.empty());
+    EXPECT_FALSE(proofs.pictures[0].after.empty());
 }
 
 TEST(Exposure, ACameraThatRefusesManualGetsNoCode) {
