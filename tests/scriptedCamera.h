@@ -1,6 +1,7 @@
 // A camera faked by subclassing the library's capture type: the test decides every read.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -131,7 +132,8 @@ public:
     bool throwOnRelease = false;
     int reads = 0;
     int readsWithWindow = 0;
-    bool released = false;
+    // Set by whichever thread releases it: a release may go on in the background past its wait.
+    std::atomic<bool> released{false};
     bool windowOpenAtRelease = false;
     std::string outputAtRelease;
     const std::ostringstream* out = nullptr;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/trial/camerasTogether.h"
@@ -227,6 +228,11 @@ TEST(CamerasTogether, ARefusedCameraIsReadAgainBesideTheOthersUntilAModeStreams)
         EXPECT_EQ(codeAsked, c.code);
         ASSERT_EQ(static_cast<int>(reopened.size()), c.reopened);
         for (const auto& [device, camera] : reopened) {
+            // A release that outlasts the platform's wait for it (a slow first COM start under
+            // wine) goes on in the background: it is waited for here, within a bound.
+            for (int wait = 0; wait < 300 && !camera->released; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             EXPECT_TRUE(camera->released) << "camera " << device;
             if (device == 0) {
                 EXPECT_EQ(camera->setting(cv::CAP_PROP_FRAME_WIDTH), 64) << "in its own mode";

@@ -405,8 +405,8 @@ TEST(LongRead, TheProgressFollowsTheClockAndSaysACameraIsSilentWhileAReadWaits) 
                                                   {"silent", true},
                                                   {"sinceFrameSeconds", silent->sinceFrameSeconds},
                                                   {"events", 0}}}),
-                testing::MatchesRegex("long read 22.7 s of 30.0 s: [0-9]+ frames, no frame for "
-                                      "3 s, 0 events"));
+                testing::Eq("long read 22.7 s of 30.0 s: " + std::to_string(silent->frames) +
+                            " frames, no frame for 3 s, 0 events"));
 }
 
 TEST(LongRead, ACameraGoneIsToldWhenItGoesAndEventsInTheOrderOfTheirMoments) {
