@@ -10,6 +10,7 @@
 #include <opencv2/videoio.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,15 @@ inline cv::Mat usableFrame() {
     return frame;
 }
 
+// The thread the preview window belongs to: the tests' own, which starts them. A Win32 window
+// answers another thread's questions only through its own thread, which may be waiting itself:
+// the window library is asked from that thread alone, and elsewhere nothing is shown.
+inline const std::thread::id windowThread = std::this_thread::get_id();
+
 // Whether "Preview" exists, in automatic size. Qt answers -1 for a window it does not
 // know, and throws when it has no window at all.
 inline bool previewWindowOpen() {
+    if (std::this_thread::get_id() != windowThread) return false;
     try {
         return cv::getWindowProperty("Preview", cv::WND_PROP_AUTOSIZE) == cv::WINDOW_AUTOSIZE;
     } catch (const cv::Exception&) {
@@ -116,6 +123,7 @@ public:
     void release() override {
         if (onRelease) onRelease();
         if (throwOnRelease) throw cv::Exception(cv::Error::StsError, "stuck", "release", "", 0);
+        // Released first: asking the window library from a release thread may wait on it.
         released = true;
         windowOpenAtRelease = previewWindowOpen();
         outputAtRelease = out ? out->str() : "";
