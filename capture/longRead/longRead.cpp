@@ -53,23 +53,21 @@ void sortLines(LongReadShared& shared, DivertedErrors& diverted) {
 
 // How far each camera is at `elapsed` seconds on the clock, whatever its reader waits for: a
 // camera that gives no frame is said to be silent while it is.
-void advance(std::vector<LongReadProgress>& progress, double elapsed,
-             const std::vector<double>& stallAfter) {
-    for (std::size_t k = 0; k < progress.size(); ++k) {
-        LongReadProgress& camera = progress[k];
+void advance(std::vector<LongReadProgress>& progress, double elapsed) {
+    for (LongReadProgress& camera : progress) {
         if (camera.finished) continue;
         camera.elapsedSeconds =
             std::max(camera.elapsedSeconds, std::min(elapsed, camera.totalSeconds));
         camera.sinceFrameSeconds =
             std::max(0.0, camera.elapsedSeconds - std::max(0.0, camera.lastFrameSeconds));
-        camera.silent = camera.sinceFrameSeconds > stallAfter[k];
+        camera.silent = camera.sinceFrameSeconds > camera.stallAfterSeconds;
     }
 }
 
 // Says what the readers handed over: each event with the kernel's lines of its time and
 // OpenCV's warnings since the last one, and the progress at `now` on the clock.
 void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErrors& diverted,
-                double start, double now, const std::vector<double>& stallAfter) {
+                double start, double now) {
     std::vector<std::pair<std::size_t, Finding>> told;
     std::vector<LongReadProgress> progress;
     {
@@ -100,7 +98,7 @@ void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErro
         }
         if (watch.line) passThrough(diverted, watch.line(k, finding));
     }
-    advance(progress, now - start, stallAfter);
+    advance(progress, now - start);
     if (watch.progress) passThrough(diverted, watch.progress(progress));
 }
 
@@ -111,12 +109,11 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
                                         const LongReadWatch& watch) {
     LongReadShared shared;
     shared.cameras.resize(cameras.size());
-    std::vector<double> stallAfter;
-    for (const LongReadCamera& camera : cameras) stallAfter.push_back(stallThreshold(camera.trialFps));
     for (std::size_t k = 0; k < cameras.size(); ++k) {
         shared.cameras[k].index = cameras[k].deviceIndex;
         shared.cameras[k].progress.device = cameras[k].deviceIndex;
         shared.cameras[k].progress.totalSeconds = limits.seconds;
+        shared.cameras[k].progress.stallAfterSeconds = stallThreshold(cameras[k].trialFps);
     }
     // OpenCV's warnings (a read's "select() timeout") are what a program's log shows: they are
     // let through to be counted, unless the user chose OpenCV's level.
@@ -147,13 +144,13 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
         }
         sortLines(shared, diverted);
         if (watch.everyTurn) watch.everyTurn();
-        tellUntold(shared, watch, diverted, start, world.now(), stallAfter);
+        tellUntold(shared, watch, diverted, start, world.now());
         if (done) break;
     }
     for (std::thread& reader : readers) reader.join();
     steerStopSignalsAway(false);
     sortLines(shared, diverted);
-    tellUntold(shared, watch, diverted, start, world.now(), stallAfter);
+    tellUntold(shared, watch, diverted, start, world.now());
     passThrough(diverted, restoreStandardError(diverted));
     if (raise) cv::utils::logging::setLogLevel(before);
     std::vector<LongReadRecord> records;

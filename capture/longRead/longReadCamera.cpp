@@ -336,8 +336,8 @@ bool recover(Loop& loop, double now, double waited) {
 void closeOpenEvents(Loop& loop, double now, bool lost) {
     watchRate(loop, now, gapSince(loop, now));
     endSlowStretch(loop, std::min(now, loop.bucketStart));
-    if (loop.episode) endAgedStretch(loop, loop.episode->lastFrameAt);
     if (loop.episode) {
+        endAgedStretch(loop, loop.episode->lastFrameAt);
         const bool gone = loop.episode->gone;
         Finding event = episodeEvent(loop,
                                      lost   ? "long.lost"

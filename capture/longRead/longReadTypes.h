@@ -60,7 +60,8 @@ struct LongReadProgress {
     bool finished = false;
     double lastFrameSeconds = -1;  // the moment of its last frame; -1 before the first
     double sinceFrameSeconds = 0;  // how long it has given no frame, on the clock
-    bool silent = false;           // no frame for longer than a stall's threshold
+    double stallAfterSeconds = 1;  // a stall's threshold for this camera
+    bool silent = false;           // no frame for longer than that
 };
 
 // What the calling thread does with what the readers found, as text for standard error (written

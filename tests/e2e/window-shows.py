@@ -10,6 +10,7 @@ import shutil
 import re
 import subprocess
 import sys
+import time
 
 AREA = 5000  # pixels of one colour that make a large area
 
@@ -52,7 +53,9 @@ def main():
     tool = subprocess.Popen(command)
     shown = False
     while tool.poll() is None and not shown:
-        if shoot(name, taking):
+        if not shoot(name, taking):
+            time.sleep(0.1)  # the window is not up yet: ask again soon, not in a tight loop
+        else:
             shutil.copyfile(taking, out)
             areas = colourAreas(out)
             shown = areas[0] >= red and areas[1] >= saturated
