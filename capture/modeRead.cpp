@@ -122,19 +122,22 @@ ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
         const std::shared_ptr<cv::VideoCapture> capture = open(deviceIndex, api);
         read.opened = capture && capture->isOpened();
         read.openSeconds = secondsBetween(start, Clock::now());
-        if (!read.opened) return read;
-        read.backend = backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
-        if (mode) askForMode(*capture, *mode);
-        ModeRead burst = readBurst(*capture);
-        burst.openSeconds = read.openSeconds;
-        burst.backend = read.backend;
-        read = std::move(burst);
-        read.reportedFourcc =
-            fourccText(static_cast<unsigned int>(capture->get(cv::CAP_PROP_FOURCC)));
-        read.reportedSize = cv::Size(static_cast<int>(capture->get(cv::CAP_PROP_FRAME_WIDTH)),
-                                     static_cast<int>(capture->get(cv::CAP_PROP_FRAME_HEIGHT)));
-        read.reportedFps = capture->get(cv::CAP_PROP_FPS);
-        capture->release();
+        // A camera that did not open still has what the libraries wrote sorted below.
+        if (read.opened) {
+            read.backend = backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
+            if (mode) askForMode(*capture, *mode);
+            ModeRead burst = readBurst(*capture);
+            burst.openSeconds = read.openSeconds;
+            burst.backend = read.backend;
+            read = std::move(burst);
+            read.reportedFourcc =
+                fourccText(static_cast<unsigned int>(capture->get(cv::CAP_PROP_FOURCC)));
+            read.reportedSize =
+                cv::Size(static_cast<int>(capture->get(cv::CAP_PROP_FRAME_WIDTH)),
+                         static_cast<int>(capture->get(cv::CAP_PROP_FRAME_HEIGHT)));
+            read.reportedFps = capture->get(cv::CAP_PROP_FPS);
+            capture->release();
+        }
     } catch (const std::exception& error) {
         // The capture releases the camera when it goes.
         read.error = error.what();
