@@ -24,6 +24,7 @@ enum Option {
     Snapshot,
     Mode,
     Duration,
+    Work,
     Report,
     Help,
     Version
@@ -37,6 +38,7 @@ const option options[] = {{"list", no_argument, nullptr, List},
                           {"snapshot", required_argument, nullptr, Snapshot},
                           {"mode", required_argument, nullptr, Mode},
                           {"duration", required_argument, nullptr, Duration},
+                          {"work", required_argument, nullptr, Work},
                           {"report", required_argument, nullptr, Report},
                           {"help", no_argument, nullptr, Help},
                           {"version", no_argument, nullptr, Version},
@@ -147,6 +149,7 @@ Arguments parseOptions(const std::vector<std::string>& args) {
             const char* const needs = optopt == Snapshot || optopt == Report ? "a file name"
                                       : optopt == Mode     ? "a mode, as 1280x720@30:MJPG"
                                       : optopt == Duration ? "a duration, as 10m"
+                                      : optopt == Work     ? "a time a frame, as 150ms"
                                                            : "a device number";
             return badUsage("option '" + optionName(optopt) + "' needs " + needs);
         }
@@ -211,6 +214,18 @@ Arguments parseOptions(const std::vector<std::string>& args) {
                 parsed.durationSeconds = *seconds;
                 break;
             }
+            case Work: {
+                const std::string text = optarg;
+                const std::optional<double> seconds = parseWork(text);
+                if (!seconds) {
+                    return badUsage("'" + text +
+                                    "' is not a time a frame: write a number of milliseconds "
+                                    "with ms after it, or of seconds with s, from 1ms to 10s, "
+                                    "as 150ms");
+                }
+                parsed.workSeconds = *seconds;
+                break;
+            }
         }
     }
     if (optind < argc) return badUsage("unexpected argument '" + args[optind] + "'");
@@ -226,7 +241,7 @@ Arguments parseOptions(const std::vector<std::string>& args) {
     if (given.count(Device) != 0) parsed.command = Command::Trial;
     if (given.count(Controls) != 0) parsed.command = Command::Controls;
     if (parsed.command != Command::Trial) {
-        for (int needsDevice : {NoPreview, Snapshot, Mode, Duration}) {
+        for (int needsDevice : {NoPreview, Snapshot, Mode, Duration, Work}) {
             if (given.count(needsDevice) != 0) {
                 return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
             }
@@ -247,6 +262,9 @@ Arguments parseOptions(const std::vector<std::string>& args) {
     }
     if (cameras > 1 && !parsed.snapshot.empty()) {
         return badUsage("option '--snapshot' takes one camera, not " + std::to_string(cameras));
+    }
+    if (cameras > 1 && parsed.workSeconds > 0) {
+        return badUsage("option '--work' takes one camera, not " + std::to_string(cameras));
     }
     return parsed;
 }
@@ -282,6 +300,10 @@ std::string helpText() {
            "                     main loop would, and tell every stall, every time the\n"
            "                     camera went away and came back, and frames that fell\n"
            "                     behind\n"
+           "  --work TIME      with --device: after the verdict, read the camera as a program\n"
+           "                     that works TIME on each frame would (as 150ms; from 1ms\n"
+           "                     to 10s), tell how old its frames are, and prove each way\n"
+           "                     of getting fresher ones on the camera (up to 20 s)\n"
            "  --report FILE    with --device or --controls: write what was found to FILE as\n"
            "                     one HTML page, with the picture and the frame timing\n"
            "                     drawn, that opens in any browser and runs nothing\n"

@@ -92,6 +92,28 @@ int readOnAfterTrial(const Arguments& arguments, const std::vector<TrialOutcome>
     return longReadStatus(status, result);
 }
 
+// Reads the camera of `outcome` at the pace of --work, when asked, and puts what it found in
+// the trial's report; a camera whose trial failed is not read, which is said.
+void readAtProgramPace(const Arguments& arguments, const TrialOutcome& outcome,
+                       const std::optional<CameraMode>& mode, const FreshReader& fresh,
+                       Facts& trial, std::ostream& err) {
+    if (arguments.workSeconds <= 0 || !fresh) return;
+    const double workMs = arguments.workSeconds * 1000;
+    if (!outcome.compatible) {
+        Finding notRead{"fresh.not-read"};
+        notRead.facts["device"] = outcome.device;
+        notRead.facts["workMs"] = workMs;
+        notRead.facts["opened"] = outcome.opened;
+        notRead.facts["framesRead"] = outcome.framesRead;
+        writeFinding(err, notRead);
+        trial["findings"].push_back(findingReport(notRead));
+        return;
+    }
+    const Freshness read =
+        fresh(outcome, mode, workMs, [&err](const Finding& finding) { writeFinding(err, finding); });
+    trial["freshness"] = freshnessReport(read);
+}
+
 // Whether --report's file can be written, asked before any camera is: the file is created
 // and, when it was not there before, taken away again.
 std::optional<Finding> reportFileProblem(const std::string& file) {
@@ -142,7 +164,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone, const SettingsReader& settings,
                const TogetherRunner& together, const ListingNotes& notes,
-               const LongReader& longRead) {
+               const LongReader& longRead, const FreshReader& fresh) {
     switch (arguments.command) {
         case Command::BadUsage:
             if (!arguments.json) return badUsage(err, arguments.error);
@@ -276,6 +298,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         outcome.findings.push_back(std::move(snapshot));
     }
     addTrialReport(report, arguments.device, outcome);
+    readAtProgramPace(arguments, outcome, options.mode, fresh, report["trial"], err);
     Facts trials = Facts::array({report["trial"]});
     status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, longRead, trials, err);
     report["trial"] = trials[0];

@@ -12,6 +12,7 @@
 #include "app/controls.h"
 #include "app/dialogue.h"
 #include "app/longReadRun.h"
+#include "capture/freshness/freshness.h"
 #include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
 
@@ -24,6 +25,12 @@ using TogetherRunner = std::function<std::vector<TrialOutcome>(
     const std::vector<int>& devices, const std::vector<std::string>& listings,
     const std::vector<std::optional<CameraMode>>& modes, Preview preview, std::ostream& out,
     std::ostream& err)>;
+
+// Reads the camera of a trial that delivered as a program that works `workMs` on each frame
+// (--work), telling what it finds as it goes.
+using FreshReader = std::function<Freshness(const TrialOutcome& outcome,
+                                            const std::optional<CameraMode>& mode, double workMs,
+                                            const Tell& tell)>;
 
 // The exit statuses of a run with options.
 enum ExitStatus {
@@ -39,12 +46,13 @@ enum ExitStatus {
 // on one camera without a prompt and without the wait for Enter, or its settings. `discover`
 // lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named,
 // `together` several named at once, `settings` reads and proves a camera's settings, and
-// `notes` tells what else there is to know of the list, and `longRead` reads the cameras that
-// delivered on for --duration. Bad usage
+// `notes` tells what else there is to know of the list, `fresh` reads a camera that delivered
+// at a program's pace for --work, and `longRead` reads the cameras that delivered on for
+// --duration. Bad usage
 // is said on `err` before any camera is touched. With --json, standard output holds one report once
 // the devices were looked for, whatever came of it. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
                const TogetherRunner& together = {}, const ListingNotes& notes = {},
-               const LongReader& longRead = {});
+               const LongReader& longRead = {}, const FreshReader& fresh = {});

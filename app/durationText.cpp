@@ -3,10 +3,16 @@
 
 #include <cctype>
 
-std::optional<double> parseDuration(const std::string& text) {
+namespace {
+
+// NUMBER[ms|s|m|h] in seconds, none for other text; `ceiling` bounds how long a number is read.
+std::optional<double> parseTime(const std::string& text, double ceiling) {
     double unit = 1;
     std::string number = text;
-    if (!number.empty()) {
+    if (number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
+        unit = 0.001;
+        number.resize(number.size() - 2);
+    } else if (!number.empty()) {
         switch (number.back()) {
             case 's':
                 unit = 1;
@@ -42,11 +48,28 @@ std::optional<double> parseDuration(const std::string& text) {
             value += (c - '0') * scale;
             scale /= 10;
         }
-        // A number this long is far beyond a day, whatever its unit.
-        if (value * unit > longestDurationSeconds * 10) return std::nullopt;
+        // A number this long is far beyond the ceiling, whatever its unit.
+        if (value * unit > ceiling * 10) return std::nullopt;
     }
     if (digits == 0) return std::nullopt;
-    const double seconds = value * unit;
-    if (seconds < shortestDurationSeconds || seconds > longestDurationSeconds) return std::nullopt;
+    return value * unit;
+}
+
+}  // namespace
+
+std::optional<double> parseDuration(const std::string& text) {
+    const std::optional<double> seconds = parseTime(text, longestDurationSeconds);
+    if (!seconds || *seconds < shortestDurationSeconds || *seconds > longestDurationSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::optional<double> parseWork(const std::string& text) {
+    const std::optional<double> seconds = parseTime(text, longestWorkSeconds);
+    // A rounding error of the decimals does not push 1ms below its floor.
+    if (!seconds || *seconds < shortestWorkSeconds * (1 - 1e-9) || *seconds > longestWorkSeconds) {
+        return std::nullopt;
+    }
     return seconds;
 }

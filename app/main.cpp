@@ -11,6 +11,7 @@
 #include "app/longReadRun.h"
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
+#include "capture/freshness/freshness.h"
 #include "capture/settings/controlProof.h"
 #include "capture/trial/camerasTogether.h"
 #include "capture/trial/captureTrial.h"
@@ -35,5 +36,12 @@ int main(int argc, char** argv) {
     }
     return leaveProcess(runCommand(arguments, std::cout, std::cerr, listVideoDevices,
                                    runCaptureTrial, whyNoCamera, readCameraSettings,
-                                   runTogetherTrial, otherNumberings, readCamerasOn));
+                                   runTogetherTrial, otherNumberings, readCamerasOn,
+                                   [](const TrialOutcome& outcome,
+                                      const std::optional<CameraMode>& mode, double workMs,
+                                      const Tell& tell) {
+                                       return readForFreshness(
+                                           freshnessCamera(outcome.device, mode, outcome.taken),
+                                           workMs, realFreshnessWorld(), tell);
+                                   }));
 }

@@ -52,3 +52,7 @@ bool standardErrorIsTerminal();
 // How many columns the terminal of standard error has now; none when it is no terminal or
 // does not say.
 std::optional<int> standardErrorColumns();
+
+// The device node a GStreamer pipeline reads camera `deviceIndex` from ("/dev/video0"); empty
+// where cameras are no nodes.
+std::string cameraNode(int deviceIndex);

@@ -262,6 +262,29 @@ std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Fa
     return html + details(camera) + "</section>\n";
 }
 
+// A read at the program's pace in a few words, under its column.
+std::string columnName(const Facts& read) {
+    const std::string remedy = read.value("remedy", "");
+    const std::string backend = read.value("backend", "");
+    if (remedy == "buffer-one") return backend + " BUFFERSIZE 1";
+    if (remedy == "grab-ahead") return "grab " + std::to_string(read.value("grabs", 0)) + "x";
+    if (remedy == "reader-thread") return "reader thread";
+    if (remedy == "appsink-drop") return "appsink drop";
+    return backend + " as they come";
+}
+
+SvgPlot freshnessPlot(const Facts& freshness) {
+    std::vector<AgeColumn> columns;
+    for (const Facts& read : freshness.value("reads", Facts::array())) {
+        AgeColumn column{columnName(read), {}};
+        for (const Facts& age : read.value("agesMs", Facts::array())) {
+            column.agesMs.push_back(age.get<double>());
+        }
+        columns.push_back(column);
+    }
+    return agePlot(columns, freshness.value("periodMs", 0.0));
+}
+
 // What the trial read of the camera, drawn, and what the tool found.
 std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) {
     const int device = trial.value("device", -1);
@@ -282,6 +305,11 @@ std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) 
         html += "<h3>Reading on</h3>\n" + figure(longRead(read, trialFps)) +
                 findingsList(read.value("events", Facts::array()), false) +
                 findingsList(read.value("findings", Facts::array()), false);
+    }
+    const Facts fresh = trial.value("freshness", Facts());
+    if (fresh.is_object()) {
+        html += "<h3>At your program's pace</h3>\n" + figure(freshnessPlot(fresh)) +
+                findingsList(fresh.value("findings", Facts::array()), false);
     }
     const Facts findings = trial.value("findings", Facts::array());
     html += "<h3>What was found</h3>\n" + findingsList(findings, false);

@@ -108,6 +108,38 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings) {
     return report;
 }
 
+Facts freshnessReport(const Freshness& freshness) {
+    Facts report = Facts::object();
+    report["workMs"] = freshness.workMs;
+    report["periodMs"] = freshness.periodMs;
+    report["reads"] = Facts::array();
+    report["best"] = nullptr;
+    std::size_t read = 0;
+    for (const Finding& finding : freshness.findings) {
+        if (finding.id == "fresh.best") {
+            report["best"] = {{"backend", finding.facts["backend"]},
+                              {"remedy", finding.facts["remedy"]}};
+        }
+        if (finding.id != "fresh.read" || read >= freshness.reads.size()) continue;
+        Facts entry = finding.facts;
+        for (const char* known : {"device", "workMs", "periodMs"}) entry.erase(known);
+        entry["agesMs"] = Facts::array();
+        const AgeFigures figures = ageFigures(freshness.reads[read], freshness.periodMs);
+        if (figures.medianMs >= 0) {
+            for (const HandedFrame& frame : freshness.reads[read].frames) {
+                entry["agesMs"].push_back(frame.handedMs - frame.timestampMs);
+            }
+        }
+        report["reads"].push_back(entry);
+        ++read;
+    }
+    report["findings"] = Facts::array();
+    for (const Finding& finding : freshness.findings) {
+        report["findings"].push_back(findingReport(finding));
+    }
+    return report;
+}
+
 void addTrialReport(Facts& report, int device, const TrialOutcome& outcome) {
     report["trial"] = trialReport(device, outcome);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/freshness/freshness.h"
 #include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
 #include "diagnosis/finding.h"
@@ -23,6 +24,10 @@ void addTrialsReport(Facts& report, const std::vector<TrialOutcome>& outcomes);
 // A camera's long read as its trial's report holds it: what it planned and ran, its summary,
 // the rate and the frames' age a stretch at a time, its events, and what the tool made of it.
 Facts longReadReport(const LongReadRecord& record, const Findings& judged, int signal);
+
+// The reads at a program's pace as the trial's report holds them: the work, the period, each
+// read with its figures and its frames' ages, the remedy named (null when none), the findings.
+Facts freshnessReport(const Freshness& freshness);
 
 // One finding as the report holds it: its identifier, its sentence and its figures.
 Facts findingReport(const Finding& finding);

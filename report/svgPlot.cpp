@@ -280,3 +280,50 @@ SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<Re
     plot.svg = svg + "</svg>";
     return plot;
 }
+
+SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
+    SvgPlot plot;
+    double highest = periodMs;
+    for (const AgeColumn& column : columns) {
+        for (double age : column.agesMs) highest = std::max(highest, age);
+    }
+    const Axis y = upTo(highest);
+    const double slot = (right - left) / static_cast<double>(std::max<std::size_t>(1, columns.size()));
+    plot.caption = "How old each frame was when the program had it, read by read";
+    std::string svg;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const AgeColumn& column = columns[k];
+        const double middle = left + slot * (static_cast<double>(k) + 0.5);
+        svg += label(middle, bottom + 18, column.name, "middle");
+        for (double age : column.agesMs) {
+            plot.points.push_back({middle, yOf(y, age)});
+            svg += "<circle class=\"frame\" cx=\"" + number(middle) + "\" cy=\"" +
+                   number(yOf(y, age)) + "\" r=\"2.5\"/>";
+        }
+        if (column.agesMs.empty()) {
+            svg += label(middle, bottom - 8, "no ages", "middle", " class=\"moment-label\"");
+            plot.caption += "; " + column.name + ": no ages told";
+            continue;
+        }
+        const double medianMs = median(column.agesMs);
+        plot.marks.push_back({middle, yOf(y, medianMs)});
+        svg += line(middle - slot / 4, yOf(y, medianMs), middle + slot / 4, yOf(y, medianMs),
+                    "class=\"series\"");
+        plot.caption += "; " + column.name + ": median " + number(medianMs, 0) + " ms";
+    }
+    plot.caption += periodMs > 0 ? "; the camera's period is " + number(periodMs, 0) + " ms."
+                                 : ".";
+    // The axes go first, so that the frames are drawn over them.
+    std::string drawn = svgOpen("Frame age", plot.caption) + line(left, bottom, right, bottom, "class=\"axis\"") +
+                        line(left, top, left, bottom, "class=\"axis\"");
+    const double yStep = tickStep(y.to - y.from);
+    for (double value = y.from; value <= y.to + yStep / 1000; value += yStep) {
+        drawn += line(left, yOf(y, value), right, yOf(y, value), "class=\"grid\"");
+        drawn += label(left - 6, yOf(y, value) + 4, number(value, 0), "end");
+    }
+    drawn += label(16, (top + bottom) / 2, "age, ms", "middle",
+                   " transform=\"rotate(-90 16 " + number((top + bottom) / 2) + ")\"");
+    if (periodMs > 0) drawn += reference(plot, yOf(y, periodMs), "one period");
+    plot.svg = drawn + svg + "</svg>";
+    return plot;
+}

@@ -58,3 +58,13 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs);
 // the stretches without frames shaded, and the moments marked.
 SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<ReadMoment>& moments,
                      double seconds, double trialFps);
+
+// One read at a program's pace as the age plot shows it: its short name and its frames' ages.
+struct AgeColumn {
+    std::string name;  // "as they come", "BUFFERSIZE 1"
+    std::vector<double> agesMs;
+};
+
+// The frames' ages of each read, a column a read, each median marked, against the camera's
+// period (`periodMs`, 0 when not known).
+SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs);

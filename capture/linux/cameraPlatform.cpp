@@ -91,3 +91,7 @@ std::optional<int> standardErrorColumns() {
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
     return size.ws_col;
 }
+
+std::string cameraNode(int deviceIndex) {
+    return "/dev/video" + std::to_string(deviceIndex);
+}

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture/cameraPlatform.h"
+#include "capture/freshness/freshness.h"
 #include "capture/trial/trialSteps.h"
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
@@ -38,6 +39,22 @@ bool programsTryMediaFoundationFirst() {
     return false;
 }
 
+// The trial's work on each frame besides reading it: showing it, on average.
+double workEachFrameMs(const std::vector<FrameTiming>& frames) {
+    if (frames.size() < 2) return 0;
+    double showing = 0;
+    for (std::size_t k = 1; k < frames.size(); ++k) showing += frames[k].showMs;
+    return showing / static_cast<double>(frames.size() - 1);
+}
+
+// The finding that frames stood queued in the trial, if one was told.
+const Finding* queuedFrames(const Findings& findings) {
+    for (const Finding& finding : findings) {
+        if (finding.id == "timing.age") return &finding;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CameraQuestions cameraQuestions(int deviceIndex) {
@@ -60,6 +77,11 @@ CameraQuestions cameraQuestions(int deviceIndex) {
                 mediaFoundationSettings(deviceIndex, *controls, backendNameOf(cameraApi())));
         }
         return told;
+    };
+    ask.bufferOne = [deviceIndex](const std::optional<CameraMode>& mode, const TakenFormat& taken,
+                                  double trialAgeMs, double workMs, const Tell& tell) {
+        return proveBufferOne(freshnessCamera(deviceIndex, mode, taken), trialAgeMs, workMs,
+                              openCamera, tell);
     };
     ask.readAgain = [deviceIndex](TrialRead trial, const Tell& tell) {
         trial.deviceIndex = deviceIndex;
@@ -167,6 +189,19 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         trial.taken = outcome.taken;
         trial.offers = outcome.offers;
         tellWhy(outcome, say, [&](const Tell& told) { ask.readAgain(trial, told); });
+    }
+    // Frames that stood queued: the cure most programs try is tried on this camera, at the
+    // trial's pace, before it is named.
+    const Finding* queued = queuedFrames(outcome.findings);
+    if (released && ask.bufferOne && queued != nullptr) {
+        const double trialAgeMs = queued->facts.value("typicalMs", 0.0);
+        const double workMs = workEachFrameMs(outcome.frames);
+        tellWhy(outcome, say, [&](const Tell& told) {
+            if (std::optional<Finding> proof =
+                    ask.bufferOne(options.mode, outcome.taken, trialAgeMs, workMs, told)) {
+                told(std::move(*proof));
+            }
+        });
     }
     if (released && ask.settingsSummary) {
         tellWhy(outcome, say, [&](const Tell& told) {

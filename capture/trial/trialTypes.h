@@ -60,6 +60,12 @@ struct CameraQuestions {
     std::function<void(const TrialRead&, const Tell&)> readAgain;
     // The lines that read this camera in a mode it delivered, as asked through `backend`.
     std::function<Findings(const CameraMode&, const std::string& backend)> modeCode;
+    // After frames stood queued (typically `trialAgeMs` old): CAP_PROP_BUFFERSIZE 1 read in
+    // `mode` (if one) at the trial's pace, `workMs` a frame besides the read, and what it gave.
+    std::function<std::optional<Finding>(const std::optional<CameraMode>& mode,
+                                         const TakenFormat& taken, double trialAgeMs,
+                                         double workMs, const Tell& tell)>
+        bufferOne;
     // How many settings a program reaches through OpenCV, and how a program that reads through
     // another back end reaches them, asked last; none when not told.
     std::function<Findings()> settingsSummary;

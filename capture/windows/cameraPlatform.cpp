@@ -100,3 +100,8 @@ std::optional<int> standardErrorColumns() {
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     return columns > 0 ? std::optional<int>(columns) : std::nullopt;
 }
+
+std::string cameraNode(int deviceIndex) {
+    (void)deviceIndex;
+    return {};
+}

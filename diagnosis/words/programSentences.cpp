@@ -131,6 +131,21 @@ std::string waiting(const Facts& f) {
         return "trying " + camera + " through libcamera, the way such cameras are read (up to " +
                limit + ")";
     }
+    if (step == "fresh") {
+        const long long reads = whole(f, "reads");
+        return "reading " + camera + " as a program that works " +
+               format("%.0f ms", number(f, "workMs")) +
+               " on each frame would, as the frames come and with each way of getting fresher "
+               "ones: " +
+               std::to_string(reads) + (reads == 1 ? " read" : " reads") + " (up to " + limit +
+               " in all)";
+    }
+    if (step == "buffer-one") {
+        return "reading " + camera + " again with CAP_PROP_BUFFERSIZE 1 at the trial's pace (" +
+               format("%.0f ms", number(f, "workMs")) +
+               " a frame besides the read), to see whether it gives fresher frames (up to " +
+               limit + ")";
+    }
     if (step == "controls") {
         const long long settings = whole(f, "modes");
         return "proving " + std::to_string(settings) + (settings == 1 ? " setting" : " settings") +
@@ -226,7 +241,8 @@ std::string libraryOutput(const Facts& f) {
     const long long lines = whole(f, "lines");
     const std::string step = text(f, "step") == "default-backend"
                                  ? "as cv::VideoCapture(" + decimal(f, "device") + ") does"
-                                 : "in a mode it offers";
+                             : text(f, "step") == "fresh" ? "at a program's pace"
+                                                          : "in a mode it offers";
     return "while camera " + decimal(f, "device") + " was read " + step +
            ", OpenCV or a library under it wrote " + std::to_string(lines) +
            (lines == 1 ? " line" : " lines") + " this tool does not know; the first: \"" +

@@ -9,6 +9,7 @@
 
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
+#include "diagnosis/words/freshnessSentences.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/mediaFoundationSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
@@ -362,9 +363,7 @@ std::string timingGaps(const Facts& f) {
 std::string timingAge(const Facts& f) {
     return format(
         "frames were %.0f ms old when retrieve handed them over (typically; %.0f ms at worst), "
-        "%.1f of the camera's %.0f ms periods: they waited in the back end's queue; set "
-        "CAP_PROP_BUFFERSIZE to 1 where the back end takes it, or read frames in a thread of "
-        "their own, to get fresh ones",
+        "%.1f of the camera's %.0f ms periods: they waited in the back end's queue",
         number(f, "typicalMs"), number(f, "worstMs"),
         number(f, "typicalMs") / number(f, "periodMs"), number(f, "periodMs"));
 }
@@ -581,6 +580,12 @@ const std::map<std::string, Sentence>& sentences() {
         {"long.no-kernel-log", longReadSentences::noKernelLog},
         {"long.not-read", longReadSentences::notRead},
         {"long.went-away", longReadSentences::wentAway},
+        {"fresh.read", freshnessSentences::read},
+        {"fresh.best", freshnessSentences::best},
+        {"fresh.code", freshnessSentences::code},
+        {"fresh.none", freshnessSentences::none},
+        {"fresh.buffer-one", freshnessSentences::bufferOne},
+        {"fresh.not-read", freshnessSentences::notRead},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

@@ -126,8 +126,7 @@ const TimingCase timingCases[] = {
       "timestamps it delivered 29.9 fps): showing the preview took the time (imshow and its wait "
       "took 32.0 ms a frame",
       "frames were 70 ms old when retrieve handed them over (typically; 70 ms at worst), 2.1 of "
-      "the camera's 33 ms periods: they waited in the back end's queue; set "
-      "CAP_PROP_BUFFERSIZE to 1"}},
+      "the camera's 33 ms periods: they waited in the back end's queue"}},
     {"FramesQueuedAndOld",
      [](int n) {
          FrameTiming frame = steady(n, 40);

@@ -1,0 +1,241 @@
+// Reads a camera at a program's pace, as it comes and with each remedy, within a bound.
+#include "capture/freshness/freshness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
+
+#include "capture/cameraPlatform.h"
+#include "capture/deadline.h"
+#include "capture/pipelineAges.h"
+#include "diagnosis/gstreamerPipeline.h"
+#include "diagnosis/waiting.h"
+
+namespace {
+
+// Opening a camera and starting its stream, allowed for in the bound.
+constexpr double openingSeconds = 1;
+// Frames are taken for at least this long, and for three times the work at least, so that
+// the queue has filled and a few frames are measured after it.
+constexpr double shortestWindowSeconds = 2;
+// The proof that OpenCV opens a pipeline and delivers from it: a moment's read.
+constexpr double proofSeconds = 0.5;
+// A read may outlast its window by this much (a slow start) before the tool stops waiting.
+constexpr double lateSeconds = 10;
+
+// One read of the plan: how it reads and how long.
+struct PlannedRead {
+    std::string remedy;
+    bool defaultBackend = false;  // as cv::VideoCapture(k) reads the camera
+};
+
+double windowFor(double workMs) { return std::max(shortestWindowSeconds, 3 * workMs / 1000); }
+
+// `work` on a camera thread, waited for only so long; none when it did not end in time.
+std::optional<PaceRead> within(double seconds, const std::function<PaceRead()>& work) {
+    auto read = std::make_shared<PaceRead>();
+    const auto limit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    if (!finishWithin(limit, [read, work] { onCameraThread([&] { *read = work(); }); })) {
+        return std::nullopt;
+    }
+    return *read;
+}
+
+// The reads of the plan, in the order they are worth: the trial's back end first. Those
+// beyond the bound are left out.
+std::vector<PlannedRead> planReads(const FreshnessCamera& camera, const FreshnessWorld& world,
+                                   double workMs, double* plannedSeconds) {
+    std::vector<PlannedRead> wanted = {{remedies::asItComes, false},
+                                       {remedies::bufferOne, false},
+                                       {remedies::readerThread, false},
+                                       {remedies::grabAhead, false}};
+    const int trialApi = camera.api;
+    if (!world.camerasIn.empty() && world.camerasIn.front() != trialApi) {
+        wanted.push_back({remedies::asItComes, true});
+        if (world.camerasIn.front() == cv::CAP_GSTREAMER && !camera.node.empty()) {
+            wanted.push_back({remedies::appsinkDrop, true});
+        } else {
+            wanted.push_back({remedies::bufferOne, true});
+        }
+    }
+    const double each = openingSeconds + windowFor(workMs);
+    std::vector<PlannedRead> planned;
+    double total = 0;
+    for (const PlannedRead& read : wanted) {
+        const double cost = each + (read.remedy == remedies::appsinkDrop ? proofSeconds + 1 : 0);
+        if (!planned.empty() && total + cost > freshnessBudgetSeconds) break;
+        planned.push_back(read);
+        total += cost;
+    }
+    *plannedSeconds = std::min(total, freshnessBudgetSeconds);
+    return planned;
+}
+
+PaceRead readOne(const PlannedRead& planned, const FreshnessCamera& camera,
+                 const FreshnessWorld& world, const PacePlan& plan, bool* finished) {
+    const double limit = plan.seconds + plan.workMs / 1000 + lateSeconds;
+    std::optional<PaceRead> read;
+    if (!planned.defaultBackend) {
+        read = within(limit, [world, camera, plan] {
+            return readAtPace(world.open, camera.deviceIndex, camera.api, camera.mode, plan);
+        });
+    } else if (world.camerasIn.front() != cv::CAP_GSTREAMER || camera.node.empty()) {
+        read = within(limit, [world, camera, plan] {
+            return readAtPace(world.open, camera.deviceIndex, cv::CAP_ANY, std::nullopt, plan);
+        });
+    } else {
+        // OpenCV's GStreamer back end does not tell a frame's own time: the pipeline is read
+        // for its ages as OpenCV sets it up, and OpenCV is asked to open it and deliver.
+        const std::string pipeline = planned.remedy == remedies::appsinkDrop
+                                         ? droppingPipeline(camera.node, camera.taken)
+                                         : openCvDefaultPipeline(camera.node);
+        std::optional<PaceRead> proof;
+        if (planned.remedy == remedies::appsinkDrop && world.openPipeline) {
+            PacePlan brief = plan;
+            brief.seconds = proofSeconds;
+            proof = within(limit, [world, pipeline, brief] {
+                return readPipelineAtPace(world.openPipeline, pipeline, brief);
+            });
+            if (!proof) {
+                *finished = false;
+                PaceRead late;
+                late.finished = false;
+                late.backend = "GSTREAMER";
+                late.remedy = planned.remedy;
+                late.pipeline = pipeline;
+                return late;
+            }
+        }
+        if (!proof || proof->opened) {
+            read = within(limit, [world, pipeline, plan]() -> PaceRead {
+                std::optional<PaceRead> aged =
+                    world.pipelineAges ? world.pipelineAges(withOpenCvCaps(pipeline),
+                                                            plan.workMs, plan.seconds)
+                                       : std::nullopt;
+                return aged ? *aged : PaceRead{};
+            });
+        } else {
+            read = proof;
+            read->frames.clear();
+        }
+        if (read) {
+            read->pipeline = pipeline;
+            if (proof && !proof->opened && read->error.empty()) read->error = proof->error;
+            if (proof) read->opened = read->opened && proof->opened;
+        }
+    }
+    if (!read) {
+        *finished = false;
+        PaceRead late;
+        late.finished = false;
+        return late;
+    }
+    return *read;
+}
+
+}  // namespace
+
+FreshnessCamera freshnessCamera(int deviceIndex, const std::optional<CameraMode>& mode,
+                                const TakenFormat& taken) {
+    FreshnessCamera camera;
+    camera.deviceIndex = deviceIndex;
+    camera.api = cameraApi();
+    camera.mode = mode;
+    camera.taken = CameraMode{taken.size, taken.fourcc, taken.fps, true};
+    camera.periodMs = taken.fps > 0 ? 1000 / taken.fps : 0;
+    camera.node = cameraNode(deviceIndex);
+    return camera;
+}
+
+FreshnessWorld realFreshnessWorld() {
+    FreshnessWorld world;
+    world.open = openCamera;
+    world.openPipeline = [](const std::string& pipeline) {
+        return std::make_shared<cv::VideoCapture>(pipeline, cv::CAP_GSTREAMER);
+    };
+    world.pipelineAges = readPipelineAges;
+    for (cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
+        world.camerasIn.push_back(api);
+    }
+    return world;
+}
+
+Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
+                           const FreshnessWorld& world, const Tell& tell) {
+    Freshness freshness;
+    freshness.workMs = workMs;
+    freshness.periodMs = camera.periodMs;
+    double plannedSeconds = 0;
+    const std::vector<PlannedRead> planned = planReads(camera, world, workMs, &plannedSeconds);
+    Finding waiting = waitingFor("fresh", camera.deviceIndex, std::ceil(plannedSeconds));
+    waiting.facts["workMs"] = workMs;
+    waiting.facts["reads"] = planned.size();
+    tell(std::move(waiting));
+
+    PacePlan plan;
+    plan.workMs = workMs;
+    // The bound is shared by the reads planned: a long work gets a longer window each.
+    plan.seconds = std::min(windowFor(workMs),
+                            freshnessBudgetSeconds - openingSeconds * static_cast<double>(planned.size()));
+    for (const PlannedRead& read : planned) {
+        plan.remedy = read.remedy;
+        if (read.remedy == remedies::grabAhead) {
+            // The queue's length the driver granted, read as it comes, and one more.
+            const double buffers = freshness.reads.empty() ? -1 : freshness.reads.front().buffers;
+            if (buffers <= 0) continue;
+            plan.grabs = static_cast<int>(buffers) + 1;
+        }
+        // Without the frames' own times, what a remedy gives cannot be told: only what the
+        // back end answers to the buffer's size is asked.
+        if ((read.remedy == remedies::readerThread || read.remedy == remedies::grabAhead) &&
+            (freshness.reads.empty() || ageFigures(freshness.reads.front(), 0).medianMs < 0)) {
+            continue;
+        }
+        bool finished = true;
+        PaceRead done = readOne(read, camera, world, plan, &finished);
+        if (done.backend.empty()) {
+            done.backend =
+                backendNameOf(read.defaultBackend && !world.camerasIn.empty()
+                                  ? world.camerasIn.front()
+                                  : camera.api);
+        }
+        if (done.remedy.empty()) done.remedy = read.remedy;
+        freshness.reads.push_back(std::move(done));
+        // A read still under way holds the camera: nothing more is read.
+        if (!finished) break;
+    }
+    for (Finding& finding :
+         judgeFreshness(camera.deviceIndex, workMs, camera.periodMs, freshness.reads)) {
+        freshness.findings.push_back(finding);
+        tell(std::move(finding));
+    }
+    for (const PaceRead& read : freshness.reads) {
+        if (std::optional<Finding> output =
+                judgeLibraryMessages(read.library, camera.deviceIndex, "fresh")) {
+            freshness.findings.push_back(*output);
+            tell(std::move(*output));
+        }
+    }
+    return freshness;
+}
+
+std::optional<Finding> proveBufferOne(const FreshnessCamera& camera, double trialAgeMs,
+                                      double workMs, const CameraOpener& open, const Tell& tell) {
+    PacePlan plan;
+    plan.remedy = remedies::bufferOne;
+    plan.workMs = workMs;
+    plan.seconds = windowFor(workMs);
+    const double limit = plan.seconds + workMs / 1000 + lateSeconds;
+    Finding waiting = waitingFor("buffer-one", camera.deviceIndex,
+                                 std::ceil(openingSeconds + plan.seconds));
+    waiting.facts["workMs"] = workMs;
+    tell(std::move(waiting));
+    const std::optional<PaceRead> read = within(limit, [open, camera, plan] {
+        return readAtPace(open, camera.deviceIndex, camera.api, camera.mode, plan);
+    });
+    if (!read) return std::nullopt;
+    return bufferOneProof(camera.deviceIndex, trialAgeMs, workMs, camera.periodMs, *read);
+}

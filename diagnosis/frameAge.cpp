@@ -1,0 +1,209 @@
+// Judges the ages of the frames a program got at its own pace, and which remedy is worth it.
+#include "diagnosis/frameAge.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Ages outside this range come from a clock other than the steady one: they say nothing. A
+// program that works 10 s on a frame behind a queue of 10 may see frames 100 s old.
+constexpr double longestAgeMs = 120000;
+// How far ahead of the program's clock a frame's own time may be, at the least.
+constexpr double shortestAheadMs = 50;
+// A remedy must make frames fresher by half a period, and by this much at least, to count.
+constexpr double clearlyFresherMs = 20;
+constexpr double clearlyFresherPeriods = 0.5;
+// A remedy that gives the program fewer frames a second than this share of reading as they
+// come costs more than it gives.
+constexpr double keptShare = 0.85;
+// Frames no older than this many periods were read as they came: nothing needs curing.
+constexpr double freshPeriods = 1.5;
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// What each remedy costs the program: a line, a different pipeline, grabbing more, a thread.
+int costOf(const std::string& remedy) {
+    if (remedy == remedies::bufferOne) return 0;
+    if (remedy == remedies::appsinkDrop) return 1;
+    if (remedy == remedies::grabAhead) return 2;
+    return 3;
+}
+
+// The read as it comes that `remedy` is measured against: on its back end, or for GStreamer's
+// own pipeline, what cv::VideoCapture(k) gets through GStreamer.
+std::optional<std::size_t> baseOf(const std::vector<PaceRead>& reads, std::size_t remedy) {
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        if (reads[k].remedy == remedies::asItComes && reads[k].backend == reads[remedy].backend) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+double fresherBy(double periodMs) {
+    return std::max(clearlyFresherMs, clearlyFresherPeriods * periodMs);
+}
+
+}  // namespace
+
+AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp) {
+    AgeFigures figures;
+    std::vector<HandedFrame> frames = read.frames;
+    if (frames.size() >= warmUp + 2) frames.erase(frames.begin(), frames.begin() + warmUp);
+    figures.frames = static_cast<int>(frames.size());
+    if (frames.empty()) return figures;
+    const double span = frames.back().handedMs - frames.front().handedMs;
+    if (frames.size() > 1 && span > 0) {
+        figures.fps = 1000.0 * static_cast<double>(frames.size() - 1) / span;
+    }
+    if (read.periodMs > 0) periodMs = read.periodMs;
+    // A driver may stamp a frame with the time it was due rather than the time it was done
+    // (vivid does), up to a period after the program had it: such a frame was as fresh as any.
+    const double aheadMs = std::max(periodMs, shortestAheadMs);
+    std::vector<double> ages;
+    for (const HandedFrame& frame : frames) {
+        const double age = frame.handedMs - frame.timestampMs;
+        if (frame.timestampMs <= 0 || age < -aheadMs || age > longestAgeMs) return figures;
+        ages.push_back(std::max(0.0, age));
+    }
+    figures.medianMs = median(ages);
+    figures.worstMs = *std::max_element(ages.begin(), ages.end());
+    if (periodMs <= 0) return figures;
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+        const double periods = (frames[k].timestampMs - frames[k - 1].timestampMs) / periodMs;
+        figures.skipped += std::max(0LL, std::llround(periods) - 1);
+    }
+    return figures;
+}
+
+Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figures, double workMs,
+                        double periodMs) {
+    Finding finding{"fresh.read"};
+    finding.facts["device"] = device;
+    finding.facts["backend"] = read.backend;
+    finding.facts["remedy"] = read.remedy;
+    finding.facts["workMs"] = workMs;
+    finding.facts["periodMs"] = read.periodMs > 0 ? read.periodMs : periodMs;
+    finding.facts["opened"] = read.opened;
+    finding.facts["finished"] = read.finished;
+    finding.facts["frames"] = figures.frames;
+    finding.facts["medianAgeMs"] = figures.medianMs;
+    finding.facts["worstAgeMs"] = figures.worstMs;
+    finding.facts["fps"] = figures.fps;
+    finding.facts["skipped"] = figures.skipped;
+    if (read.bufferSizeSet) finding.facts["bufferSizeSet"] = *read.bufferSizeSet;
+    if (read.buffers >= 0) finding.facts["buffers"] = read.buffers;
+    if (read.remedy == remedies::grabAhead) finding.facts["grabs"] = read.grabsPerFrame;
+    if (!read.pipeline.empty()) finding.facts["pipeline"] = read.pipeline;
+    if (!read.error.empty()) finding.facts["error"] = read.error;
+    return finding;
+}
+
+std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
+                                          const std::vector<AgeFigures>& figures,
+                                          double periodMs) {
+    std::vector<std::size_t> worth;
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        if (reads[k].remedy == remedies::asItComes || figures[k].medianMs < 0) continue;
+        // A back end that refused the remedy read as it always does: nothing was cured.
+        if (reads[k].bufferSizeSet == false) continue;
+        const std::optional<std::size_t> base = baseOf(reads, k);
+        if (!base || figures[*base].medianMs < 0) continue;
+        if (figures[*base].medianMs - figures[k].medianMs < fresherBy(periodMs)) continue;
+        if (figures[k].fps < keptShare * figures[*base].fps) continue;
+        worth.push_back(k);
+    }
+    if (worth.empty()) return std::nullopt;
+    double freshest = figures[worth.front()].medianMs;
+    for (std::size_t k : worth) freshest = std::min(freshest, figures[k].medianMs);
+    // Of those about as fresh as the freshest, the cheapest.
+    std::optional<std::size_t> chosen;
+    for (std::size_t k : worth) {
+        if (figures[k].medianMs - freshest >= fresherBy(periodMs)) continue;
+        if (!chosen || costOf(reads[k].remedy) < costOf(reads[*chosen].remedy)) chosen = k;
+    }
+    return chosen;
+}
+
+Findings judgeFreshness(int device, double workMs, double periodMs,
+                        const std::vector<PaceRead>& reads) {
+    Findings findings;
+    std::vector<AgeFigures> figures;
+    for (const PaceRead& read : reads) {
+        figures.push_back(ageFigures(read, periodMs));
+        findings.push_back(paceReadFinding(device, read, figures.back(), workMs, periodMs));
+    }
+    if (const std::optional<std::size_t> best = freshestRemedy(reads, figures, periodMs)) {
+        const PaceRead& read = reads[*best];
+        const AgeFigures& base = figures[*baseOf(reads, *best)];
+        Finding chosen{"fresh.best"};
+        chosen.facts["device"] = device;
+        chosen.facts["backend"] = read.backend;
+        chosen.facts["remedy"] = read.remedy;
+        chosen.facts["workMs"] = workMs;
+        chosen.facts["periodMs"] = periodMs;
+        chosen.facts["medianAgeMs"] = figures[*best].medianMs;
+        chosen.facts["worstAgeMs"] = figures[*best].worstMs;
+        chosen.facts["fps"] = figures[*best].fps;
+        chosen.facts["asItComesMs"] = base.medianMs;
+        if (read.remedy == remedies::grabAhead) chosen.facts["grabs"] = read.grabsPerFrame;
+        if (!read.pipeline.empty()) chosen.facts["pipeline"] = read.pipeline;
+        findings.push_back(chosen);
+        for (const char* language : {"C++", "Python"}) {
+            Finding code{"fresh.code"};
+            code.facts["language"] = language;
+            code.facts["device"] = device;
+            code.facts["backend"] = read.backend;
+            code.facts["remedy"] = read.remedy;
+            if (read.remedy == remedies::grabAhead) code.facts["grabs"] = read.grabsPerFrame;
+            if (!read.pipeline.empty()) code.facts["pipeline"] = read.pipeline;
+            findings.push_back(std::move(code));
+        }
+        return findings;
+    }
+    Finding none{"fresh.none"};
+    none.facts["device"] = device;
+    none.facts["workMs"] = workMs;
+    none.facts["periodMs"] = periodMs;
+    std::optional<std::size_t> base;
+    for (std::size_t k = 0; k < reads.size() && !base; ++k) {
+        if (reads[k].remedy == remedies::asItComes && figures[k].medianMs >= 0) base = k;
+    }
+    if (!base) {
+        none.facts["reason"] = "no-ages";
+    } else {
+        none.facts["backend"] = reads[*base].backend;
+        none.facts["asItComesMs"] = figures[*base].medianMs;
+        none.facts["reason"] = periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs
+                                   ? "fresh-already"
+                                   : "none-fresher";
+    }
+    findings.push_back(none);
+    return findings;
+}
+
+std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double workMs,
+                                      double periodMs, const PaceRead& read) {
+    const AgeFigures figures = ageFigures(read, periodMs);
+    const bool refused = read.bufferSizeSet == false;
+    if (!read.opened || (!refused && figures.medianMs < 0)) return std::nullopt;
+    Finding proof{"fresh.buffer-one"};
+    proof.facts["device"] = device;
+    proof.facts["backend"] = read.backend;
+    proof.facts["trialAgeMs"] = trialAgeMs;
+    proof.facts["workMs"] = workMs;
+    proof.facts["periodMs"] = periodMs;
+    proof.facts["bufferSizeSet"] = !refused;
+    if (read.buffers >= 0) proof.facts["buffers"] = read.buffers;
+    proof.facts["medianAgeMs"] = figures.medianMs;
+    proof.facts["worstAgeMs"] = figures.worstMs;
+    proof.facts["helped"] = !refused && figures.medianMs >= 0 &&
+                            trialAgeMs - figures.medianMs >= fresherBy(periodMs);
+    if (!read.error.empty()) proof.facts["error"] = read.error;
+    return proof;
+}

@@ -1,0 +1,55 @@
+// Writes the pipelines in gst-launch's words.
+#include "diagnosis/gstreamerPipeline.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const char* const droppingSink = "appsink drop=true max-buffers=1 sync=false";
+
+// The rate as GStreamer's fraction: 30/1, 30000/1001.
+std::string fraction(double fps) {
+    if (std::abs(fps - std::round(fps)) < 0.01) {
+        return std::to_string(static_cast<long>(std::round(fps))) + "/1";
+    }
+    return std::to_string(static_cast<long>(std::round(fps * 1001))) + "/1001";
+}
+
+}  // namespace
+
+std::string openCvDefaultPipeline(const std::string& node) {
+    return "v4l2src device=" + node + " ! videoconvert ! video/x-raw,format=BGR ! " +
+           droppingSink;
+}
+
+std::string droppingPipeline(const std::string& node, const CameraMode& mode) {
+    static const std::map<std::string, std::string> rawFormats = {
+        {"YUYV", "YUY2"}, {"UYVY", "UYVY"}, {"NV12", "NV12"}, {"YU12", "I420"},
+        {"RGB3", "RGB"},  {"BGR3", "BGR"},  {"GREY", "GRAY8"}, {"YVYU", "YVYU"}};
+    std::string caps;
+    std::string decode;
+    if (mode.fourcc == "MJPG" || mode.fourcc == "JPEG") {
+        caps = "image/jpeg";
+        decode = " ! jpegdec";
+    } else {
+        caps = "video/x-raw";
+        const auto raw = rawFormats.find(mode.fourcc);
+        if (raw != rawFormats.end()) caps += ",format=" + raw->second;
+    }
+    if (mode.size.area() > 0) {
+        caps += ",width=" + std::to_string(mode.size.width) +
+                ",height=" + std::to_string(mode.size.height);
+    }
+    if (mode.fps > 0) caps += ",framerate=" + fraction(mode.fps);
+    return "v4l2src device=" + node + " ! " + caps + decode + " ! videoconvert ! " + droppingSink;
+}
+
+std::string withOpenCvCaps(const std::string& pipeline) {
+    const std::string sink = std::string("! ") + droppingSink;
+    const std::size_t at = pipeline.rfind(sink);
+    if (at == std::string::npos || pipeline.find("format=BGR ! appsink") != std::string::npos) {
+        return pipeline;
+    }
+    return pipeline.substr(0, at) + "! video/x-raw,format=BGR " + pipeline.substr(at);
+}

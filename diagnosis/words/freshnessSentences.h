@@ -1,0 +1,18 @@
+// The sentences of the frames' age at a program's pace, for the table of sentences: each from a
+// finding's facts.
+#pragma once
+
+#include <string>
+
+#include "diagnosis/finding.h"
+
+namespace freshnessSentences {
+
+std::string read(const Facts& f);       // "fresh.read"
+std::string best(const Facts& f);       // "fresh.best"
+std::string code(const Facts& f);       // "fresh.code"
+std::string none(const Facts& f);       // "fresh.none"
+std::string bufferOne(const Facts& f);  // "fresh.buffer-one"
+std::string notRead(const Facts& f);    // "fresh.not-read"
+
+}  // namespace freshnessSentences
