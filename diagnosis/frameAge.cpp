@@ -114,6 +114,8 @@ std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
         if (reads[k].bufferSizeSet == false) continue;
         const std::optional<std::size_t> base = baseOf(reads, k);
         if (!base || figures[*base].medianMs < 0) continue;
+        // Frames read as they come within a period and a half of being made need no cure.
+        if (periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs) continue;
         if (figures[*base].medianMs - figures[k].medianMs < fresherBy(periodMs)) continue;
         if (figures[k].fps < keptShare * figures[*base].fps) continue;
         worth.push_back(k);

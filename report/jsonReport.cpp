@@ -122,7 +122,7 @@ Facts freshnessReport(const Freshness& freshness) {
         }
         if (finding.id != "fresh.read" || read >= freshness.reads.size()) continue;
         Facts entry = finding.facts;
-        for (const char* known : {"device", "workMs", "periodMs"}) entry.erase(known);
+        for (const char* known : {"device", "workMs"}) entry.erase(known);
         entry["agesMs"] = Facts::array();
         const AgeFigures figures = ageFigures(freshness.reads[read], freshness.periodMs);
         if (figures.medianMs >= 0) {

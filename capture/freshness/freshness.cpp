@@ -18,9 +18,6 @@ namespace {
 
 // Opening a camera and starting its stream, allowed for in the bound.
 constexpr double openingSeconds = 1;
-// Frames are taken for at least this long, and for three times the work at least, so that
-// the queue has filled and a few frames are measured after it.
-constexpr double shortestWindowSeconds = 2;
 // The proof that OpenCV opens a pipeline and delivers from it: a moment's read.
 constexpr double proofSeconds = 0.5;
 // A read may outlast its window by this much (a slow start) before the tool stops waiting.
@@ -32,7 +29,9 @@ struct PlannedRead {
     bool defaultBackend = false;  // as cv::VideoCapture(k) reads the camera
 };
 
-double windowFor(double workMs) { return std::max(shortestWindowSeconds, 3 * workMs / 1000); }
+// Frames are taken for three times the work at least, so that the queue has filled and a few
+// frames are measured after it.
+double windowFor(double workMs, double shortest) { return std::max(shortest, 3 * workMs / 1000); }
 
 // `work` on a camera thread, waited for only so long; none when it did not end in time.
 std::optional<PaceRead> within(double seconds, const std::function<PaceRead()>& work) {
@@ -61,7 +60,7 @@ std::vector<PlannedRead> planReads(const FreshnessCamera& camera, const Freshnes
             wanted.push_back({remedies::bufferOne, true});
         }
     }
-    const double each = openingSeconds + windowFor(workMs);
+    const double each = openingSeconds + windowFor(workMs, world.shortestWindowSeconds);
     std::vector<PlannedRead> planned;
     double total = 0;
     for (const PlannedRead& read : wanted) {
@@ -178,7 +177,7 @@ Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
     PacePlan plan;
     plan.workMs = workMs;
     // The bound is shared by the reads planned: a long work gets a longer window each.
-    plan.seconds = std::min(windowFor(workMs),
+    plan.seconds = std::min(windowFor(workMs, world.shortestWindowSeconds),
                             freshnessBudgetSeconds - openingSeconds * static_cast<double>(planned.size()));
     for (const PlannedRead& read : planned) {
         plan.remedy = read.remedy;
@@ -227,7 +226,7 @@ std::optional<Finding> proveBufferOne(const FreshnessCamera& camera, double tria
     PacePlan plan;
     plan.remedy = remedies::bufferOne;
     plan.workMs = workMs;
-    plan.seconds = windowFor(workMs);
+    plan.seconds = windowFor(workMs, FreshnessWorld().shortestWindowSeconds);
     const double limit = plan.seconds + workMs / 1000 + lateSeconds;
     Finding waiting = waitingFor("buffer-one", camera.deviceIndex,
                                  std::ceil(openingSeconds + plan.seconds));

@@ -34,6 +34,8 @@ struct FreshnessWorld {
                                           double seconds)>
         pipelineAges;
     std::vector<int> camerasIn;  // the back ends cv::VideoCapture(k) tries, in order
+    // Frames are taken for this long at least in each read, and for three times the work.
+    double shortestWindowSeconds = 2;
 };
 
 // The world outside tests: the real cameras, OpenCV's back ends, GStreamer where built in.

@@ -396,6 +396,38 @@ TEST(CommandLine, ADurationGoesWithTheTrialOfOneCameraOrSeveral) {
     }
 }
 
+TEST(CommandLine, AProgramsWorkGoesWithTheTrialOfOneCamera) {
+    const char* const notATime =
+        "is not a time a frame: write a number of milliseconds with ms after it, or of seconds "
+        "with s, from 1ms to 10s, as 150ms";
+    const struct {
+        std::vector<std::string> args;
+        double seconds;
+        std::string error;
+    } cases[] = {
+        {{"--device", "0", "--work", "150ms"}, 0.15, ""},
+        {{"--device", "0", "--work=1ms"}, 0.001, ""},
+        {{"--work", "10s", "--device", "1", "--duration", "1m"}, 10, ""},
+        {{"--device", "0", "--work", "0.2"}, 0.2, ""},
+        {{"--device", "0", "--work", "0.5ms"}, 0, "'0.5ms' " + std::string(notATime)},
+        {{"--device", "0", "--work", "11s"}, 0, "'11s' " + std::string(notATime)},
+        {{"--device", "0", "--work", "ms"}, 0, "'ms' " + std::string(notATime)},
+        {{"--device", "0", "--work"}, 0, "option '--work' needs a time a frame, as 150ms"},
+        {{"--work", "150ms"}, 0, "option '--work' needs '--device N'"},
+        {{"--controls", "0", "--work", "150ms"}, 0, "option '--work' needs '--device N'"},
+        {{"--device", "0,2", "--work", "150ms"}, 0, "option '--work' takes one camera, not 2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"webcam-check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments parsed = parseArguments(args);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.command, c.error.empty() ? Command::Trial : Command::BadUsage);
+        EXPECT_DOUBLE_EQ(parsed.workSeconds, c.seconds);
+    }
+}
+
 TEST(CommandLine, AReportGoesWithATrialOrTheSettings) {
     const struct {
         std::vector<std::string> args;

@@ -110,6 +110,19 @@ protected:
                     result.judged.push_back(judgeLongRead(record, {}, std::nullopt));
                 }
                 return result;
+            },
+            [&](const TrialOutcome& outcome, const std::optional<CameraMode>& mode,
+                double workMs, const Tell& tell) {
+                freshDevice = outcome.device;
+                freshMode = mode;
+                freshWorkMs = workMs;
+                Freshness fresh;
+                fresh.workMs = workMs;
+                fresh.periodMs = 40;
+                fresh.reads = freshReads;
+                fresh.findings = judgeFreshness(outcome.device, workMs, 40, freshReads);
+                for (const Finding& finding : fresh.findings) tell(finding);
+                return fresh;
             });
     }
 
@@ -135,6 +148,10 @@ protected:
     std::vector<int> togetherRun;                     // the cameras read together, as given
     LongReadRecord longReadRecord;                    // what each camera's long read met
     LongReadResult longReadResult;                    // and how it ended
+    std::vector<PaceRead> freshReads;                 // what --work's reads gave
+    int freshDevice = -1;                             // and what they were asked
+    std::optional<CameraMode> freshMode;
+    double freshWorkMs = 0;
     std::vector<LongReadCamera> longReadCameras;      // the cameras read on, as given
     double longReadSeconds = 0;
     bool longReadJson = false;
@@ -743,6 +760,56 @@ TEST_F(ScriptRun, TheLongReadFollowsOnlyATrialThatDeliveredAndSetsTheExitStatus)
         EXPECT_EQ(trial["longRead"]["intervals"].size(), 4u);
         EXPECT_EQ(trial["longRead"].contains("signal"), c.signal != 0);
     }
+}
+
+// A read of the program's pace, `ageMs` old frames every 190 ms.
+PaceRead pacedRead(const char* remedy, double ageMs) {
+    PaceRead read;
+    read.backend = "V4L2";
+    read.remedy = remedy;
+    read.opened = true;
+    for (int k = 0; k < 10; ++k) read.frames.push_back({1000.0 + 190 * k, 1000.0 + 190 * k - ageMs});
+    return read;
+}
+
+TEST_F(ScriptRun, TheWorkOfAProgramIsReadAfterATrialThatDelivered) {
+    freshReads = {pacedRead(remedies::asItComes, 550), pacedRead(remedies::bufferOne, 250)};
+    freshReads[1].bufferSizeSet = true;
+    freshReads[1].buffers = 2;
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--work", "150ms", "--mode",
+                   "64x48"},
+                  always),
+              0);
+    expectValidReport(out.str());
+    EXPECT_EQ(freshDevice, 0);
+    EXPECT_DOUBLE_EQ(freshWorkMs, 150);
+    ASSERT_TRUE(freshMode.has_value());
+    EXPECT_EQ(freshMode->size, cv::Size(64, 48));  // as the trial asked it
+    const json fresh = json::parse(out.str())["trial"]["freshness"];
+    EXPECT_EQ(fresh["workMs"], 150);
+    ASSERT_EQ(fresh["reads"].size(), 2u);
+    EXPECT_EQ(fresh["reads"][1]["remedy"], "buffer-one");
+    EXPECT_EQ(fresh["reads"][1]["buffers"], 2);
+    EXPECT_EQ(fresh["reads"][0]["agesMs"].size(), 10u);
+    EXPECT_EQ(fresh["best"]["remedy"], "buffer-one");
+    EXPECT_EQ(idsOf(fresh["findings"]),
+              (std::vector<std::string>{"fresh.read", "fresh.read", "fresh.best", "fresh.code",
+                                        "fresh.code"}));
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: to get fresh frames from camera 0 "
+                                              "(before the first read), in C++: "));
+
+    // A trial that failed: not read, and said.
+    freshDevice = -1;
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--work", "150ms"}, stopsAtThirty),
+              1);
+    expectValidReport(out.str());
+    EXPECT_EQ(freshDevice, -1);
+    const json trial = json::parse(out.str())["trial"];
+    EXPECT_FALSE(trial.contains("freshness"));
+    EXPECT_THAT(idsOf(trial["findings"]), testing::Contains("fresh.not-read"));
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera 0 gave the trial 30 frames of "
+                                              "60, so it was not read at a program's pace (--work "
+                                              "150ms): make it deliver first\n"));
 }
 
 TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {

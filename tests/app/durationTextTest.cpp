@@ -35,4 +35,23 @@ TEST(DurationText, RefusesLessThanFiveSecondsMoreThanADayAndAnythingElse) {
     }
 }
 
+TEST(WorkText, TakesMillisecondsToTenSeconds) {
+    const struct {
+        const char* text;
+        double seconds;
+    } taken[] = {{"1ms", 0.001}, {"150ms", 0.15}, {"0.15", 0.15}, {"2.5s", 2.5},
+                 {"10s", 10},    {"10000ms", 10}, {".001", 0.001}};
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> seconds = parseWork(c.text);
+        ASSERT_TRUE(seconds.has_value());
+        EXPECT_DOUBLE_EQ(*seconds, c.seconds);
+    }
+    for (const std::string text : {"0ms", "0.9ms", "10.001s", "1m", "ms", "150 ms", "150MS",
+                                   "-1ms", "1e2ms", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parseWork(text).has_value());
+    }
+}
+
 }  // namespace

@@ -329,6 +329,38 @@ std::optional<cv::Size> jpegSize(const std::string& jpeg) {
     return std::nullopt;
 }
 
+TEST(HtmlReport, theAgesAtTheProgramsPaceAreDrawnReadByRead) {
+    ReportPage page;
+    page.report = trialReport(0, "USB Camera");
+    const auto read = [](const char* remedy, std::vector<double> ages) {
+        return Facts{{"backend", "V4L2"}, {"remedy", remedy}, {"agesMs", ages}};
+    };
+    page.report["trial"]["freshness"] = {
+        {"workMs", 150.0},
+        {"periodMs", 40.0},
+        {"reads",
+         {read("as-it-comes", {540, 550, 560}), read("buffer-one", {240, 250, 260}),
+          read("reader-thread", {})}},
+        {"best", {{"backend", "V4L2"}, {"remedy", "buffer-one"}}},
+        {"findings",
+         {{{"id", "fresh.best"}, {"sentence", "the freshest frames come with one buffer"}}}}};
+    page.trials.push_back(trialPage(0));
+    const std::string html = htmlReport(page);
+    EXPECT_NE(html.find("<h3>At your program's pace</h3>"), std::string::npos);
+    EXPECT_NE(html.find("V4L2 as they come: median 550 ms; V4L2 BUFFERSIZE 1: median 250 ms; "
+                        "reader thread: no ages told; the camera's period is 40 ms."),
+              std::string::npos);
+    EXPECT_NE(html.find("<li>the freshest frames come with one buffer</li>"), std::string::npos);
+
+    // Each frame a dot at its age; the oldest read drawn highest.
+    const SvgPlot plot = agePlot({{"as they come", {540, 550, 560}}, {"BUFFERSIZE 1", {250}}}, 40);
+    ASSERT_EQ(plot.points.size(), 4u);
+    ASSERT_EQ(plot.marks.size(), 2u);
+    EXPECT_LT(plot.marks[0].y, plot.marks[1].y);
+    EXPECT_LT(plot.points[0].x, plot.points[3].x);
+    EXPECT_GT(plot.referenceY, plot.marks[1].y);  // one period lies below both medians
+}
+
 TEST(HtmlReport, thePictureIsAJpegAtMost640PixelsWide) {
     for (const auto& [size, shown] : std::vector<std::pair<cv::Size, cv::Size>>{
              {{1920, 1080}, {640, 360}}, {{320, 240}, {320, 240}}}) {

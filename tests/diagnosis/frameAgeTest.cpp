@@ -1,0 +1,282 @@
+// The ages of the frames a program gets at its own pace, the remedy named, and their words.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnosis/frameAge.h"
+#include "diagnosis/words/sentences.h"
+
+namespace {
+
+constexpr double period = 40;  // a camera at 25 fps
+
+// A read of `count` frames handed over every `everyMs`, each `ageMs` old by a driver that
+// stamps the frames on the steady clock; `stampedMs` 0: the driver tells no time.
+PaceRead paced(const char* remedy, double ageMs, double everyMs = 200, int count = 12,
+               const char* backend = "V4L2", double stampedMs = -1) {
+    PaceRead read;
+    read.remedy = remedy;
+    read.backend = backend;
+    read.opened = true;
+    for (int k = 0; k < count; ++k) {
+        const double handed = 5000 + k * everyMs;
+        read.frames.push_back({handed, stampedMs >= 0 ? stampedMs : handed - ageMs});
+    }
+    return read;
+}
+
+TEST(FrameAge, FiguresFromTheDriversTimes) {
+    const struct {
+        const char* name;
+        PaceRead read;
+        double medianMs;
+        double fps;
+        long long skipped;
+    } cases[] = {
+        // Four buffers stood full: every frame 550 ms old, four of five frames never seen.
+        {"Queued", paced(remedies::asItComes, 550), 550, 5, 4 * 9},
+        {"Fresh", paced(remedies::readerThread, 12), 12, 5, 4 * 9},
+        // A driver that stamps a frame with the time it was due, a little after it was had.
+        {"StampedAhead", paced(remedies::grabAhead, -25), 0, 5, 4 * 9},
+        // Stamped far ahead: not the steady clock, no age.
+        {"AnotherClock", paced(remedies::asItComes, -3000), -1, 5, 0},
+        {"NotTold", paced(remedies::asItComes, 0, 200, 12, "DSHOW", 0), -1, 5, 0},
+        // Every frame the camera made: the program kept up.
+        {"EveryFrame", paced(remedies::asItComes, 30, 40, 30), 30, 25, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AgeFigures figures = ageFigures(c.read, period);
+        EXPECT_EQ(figures.frames, static_cast<int>(c.read.frames.size()) - 2);
+        EXPECT_DOUBLE_EQ(figures.medianMs, c.medianMs);
+        EXPECT_NEAR(figures.fps, c.fps, 0.01);
+        EXPECT_EQ(figures.skipped, c.skipped);
+    }
+}
+
+TEST(FrameAge, TheFirstFramesWaitForTheStreamAndAreLeftOut) {
+    PaceRead read = paced(remedies::asItComes, 550);
+    read.frames[0].timestampMs = read.frames[0].handedMs - 5;
+    read.frames[1].timestampMs = read.frames[1].handedMs - 200;
+    EXPECT_DOUBLE_EQ(ageFigures(read, period).medianMs, 550);
+    EXPECT_DOUBLE_EQ(ageFigures(read, period).worstMs, 550);
+    // Too few to leave any out: all count.
+    PaceRead brief = paced(remedies::asItComes, 550, 200, 3);
+    brief.frames[0].timestampMs = brief.frames[0].handedMs - 5;
+    EXPECT_EQ(ageFigures(brief, period).frames, 3);
+    EXPECT_DOUBLE_EQ(ageFigures(brief, period).worstMs, 550);
+}
+
+TEST(FrameAge, AReadInItsOwnModeIsJudgedByItsOwnPeriod) {
+    // GStreamer read the camera at 2 fps: a frame every 500 ms, none skipped.
+    PaceRead read = paced(remedies::asItComes, 500, 500, 8, "GSTREAMER");
+    read.periodMs = 500;
+    const AgeFigures figures = ageFigures(read, period);
+    EXPECT_EQ(figures.skipped, 0);
+    const Finding told = paceReadFinding(0, read, figures, 150, period);
+    EXPECT_DOUBLE_EQ(told.facts["periodMs"].get<double>(), 500);
+}
+
+// The remedy named, or why none is, from each read's median age and rate.
+TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
+    PaceRead refused = paced(remedies::bufferOne, 20);
+    refused.bufferSizeSet = false;
+    PaceRead granted = paced(remedies::bufferOne, 30);
+    granted.bufferSizeSet = true;
+    granted.buffers = 2;
+    const struct {
+        const char* name;
+        std::vector<PaceRead> reads;
+        std::string named;  // the remedy, or "none: " and why
+    } cases[] = {
+        {"TheThreadIsFreshest",
+         {paced(remedies::asItComes, 550), paced(remedies::bufferOne, 250),
+          paced(remedies::readerThread, 10)},
+         remedies::readerThread},
+        {"OneBufferAboutAsFreshIsCheaper",
+         {paced(remedies::asItComes, 550), granted, paced(remedies::readerThread, 15)},
+         remedies::bufferOne},
+        {"FresherButFewerFramesIsNoCure",
+         {paced(remedies::asItComes, 550), paced(remedies::grabAhead, 5, 300)},
+         "none: none-fresher"},
+        {"ARefusedBufferSizeCuredNothing",
+         {paced(remedies::asItComes, 550), refused},
+         "none: none-fresher"},
+        // Reading and converting cannot keep up: the thread gives frames as old.
+        {"TheThreadDoesNotHelpASlowRead",
+         {paced(remedies::asItComes, 90), paced(remedies::readerThread, 80)},
+         "none: none-fresher"},
+        {"FreshAlready",
+         {paced(remedies::asItComes, 30), paced(remedies::readerThread, 10)},
+         "none: fresh-already"},
+        {"NoAgesNoName",
+         {paced(remedies::asItComes, 0, 200, 12, "DSHOW", 0),
+          paced(remedies::bufferOne, 0, 200, 12, "DSHOW", 0)},
+         "none: no-ages"},
+        // GStreamer's own pipeline is measured against what cv::VideoCapture(k) gets there.
+        {"TheDroppingPipelineAgainstGStreamer",
+         {paced(remedies::asItComes, 550), paced(remedies::asItComes, 500, 200, 12, "GSTREAMER"),
+          paced(remedies::appsinkDrop, 60, 200, 12, "GSTREAMER")},
+         remedies::appsinkDrop},
+        {"NothingToMeasureAgainst", {paced(remedies::readerThread, 10)}, "none: no-ages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Findings findings = judgeFreshness(0, 150, period, c.reads);
+        ASSERT_EQ(findings.size() >= c.reads.size(), true);
+        for (std::size_t k = 0; k < c.reads.size(); ++k) EXPECT_EQ(findings[k].id, "fresh.read");
+        const Finding& verdict = findings[c.reads.size()];
+        const std::string named = verdict.id == "fresh.best"
+                                      ? verdict.facts["remedy"].get<std::string>()
+                                      : "none: " + verdict.facts["reason"].get<std::string>();
+        EXPECT_EQ(named, c.named);
+        // A remedy named comes with its lines in both languages, and nothing else does.
+        EXPECT_EQ(findings.size(), c.reads.size() + (verdict.id == "fresh.best" ? 3 : 1));
+    }
+}
+
+TEST(FrameAge, EachReadIsToldWithItsFiguresAndTheBackEndsAnswer) {
+    PaceRead granted = paced(remedies::bufferOne, 250);
+    granted.bufferSizeSet = true;
+    granted.buffers = 2;
+    PaceRead refused = paced(remedies::bufferOne, 0, 200, 12, "DSHOW", 0);
+    refused.bufferSizeSet = false;
+    PaceRead closed;
+    closed.remedy = remedies::asItComes;
+    closed.backend = "MSMF";
+    closed.error = "can't grab frame";
+    PaceRead pipeline = paced(remedies::appsinkDrop, 60, 200, 12, "GSTREAMER");
+    pipeline.pipeline = "v4l2src device=/dev/video0 ! videoconvert ! appsink drop=true";
+    const struct {
+        PaceRead read;
+        std::string sentence;
+    } cases[] = {
+        {granted,
+         "at 150 ms of work a frame, camera 0 read through V4L2 with CAP_PROP_BUFFERSIZE 1: frames "
+         "250 ms old (median; 250 ms at worst), 6.2 of the camera's 40 ms periods; the program got "
+         "5.0 frames a second and never saw 36 frames the camera made; set(CAP_PROP_BUFFERSIZE, 1) "
+         "returned true but the driver granted 2 buffers, its least"},
+        {refused,
+         "at 150 ms of work a frame, camera 0 read through DSHOW with CAP_PROP_BUFFERSIZE 1: the "
+         "program got 5.0 frames a second; the back end does not tell a frame's own time, so its "
+         "age cannot be told; set(CAP_PROP_BUFFERSIZE, 1) returned false: DSHOW does not take it, "
+         "and read as it always does"},
+        {closed,
+         "at 150 ms of work a frame, camera 0 read through MSMF as the frames come could not be "
+         "opened: can't grab frame"},
+        {pipeline,
+         "at 150 ms of work a frame, camera 0 read through a GStreamer pipeline whose appsink "
+         "keeps only the newest frame (v4l2src device=/dev/video0 ! videoconvert ! appsink "
+         "drop=true): frames 60 ms old (median; 60 ms at worst), 1.5 of the camera's 40 ms "
+         "periods; the program got 5.0 frames a second and never saw 36 frames the camera made"},
+    };
+    for (const auto& c : cases) {
+        const Finding told = paceReadFinding(0, c.read, ageFigures(c.read, period), 150, period);
+        EXPECT_EQ(sentenceOf(told), c.sentence);
+    }
+}
+
+TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
+    PaceRead grabbed = paced(remedies::grabAhead, 10);
+    grabbed.grabsPerFrame = 5;
+    PaceRead pipeline = paced(remedies::appsinkDrop, 60, 200, 12, "GSTREAMER");
+    pipeline.pipeline = "v4l2src device=/dev/video2 ! videoconvert ! appsink drop=true";
+    const struct {
+        PaceRead remedy;
+        const char* backend;
+        std::string best;
+        std::string cpp;
+        std::string python;
+    } cases[] = {
+        {paced(remedies::bufferOne, 30), "V4L2",
+         "at 150 ms of work a frame, camera 2's freshest frames for the least cost come through "
+         "V4L2 with CAP_PROP_BUFFERSIZE 1: 30 ms old (median; 30 ms at worst) instead of 550 ms "
+         "read as they come, at 5.0 frames a second; its lines follow",
+         "to get fresh frames from camera 2 (before the first read), in C++: cv::VideoCapture "
+         "camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_BUFFERSIZE, 1);",
+         "to get fresh frames from camera 2 (before the first read), in Python: camera = "
+         "cv2.VideoCapture(2, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_BUFFERSIZE, 1)"},
+        {grabbed, "V4L2", "",
+         "to get fresh frames from camera 2 (in place of each read), in C++: for (int k = 0; k < "
+         "5; ++k) camera.grab(); camera.retrieve(frame);",
+         "to get fresh frames from camera 2 (in place of each read), in Python: [camera.grab() "
+         "for _ in range(5)]; ok, frame = camera.retrieve()"},
+        {pipeline, "GSTREAMER", "",
+         "to get fresh frames from camera 2 (to open it), in C++: cv::VideoCapture "
+         "camera(\"v4l2src device=/dev/video2 ! videoconvert ! appsink drop=true\", "
+         "cv::CAP_GSTREAMER);",
+         "to get fresh frames from camera 2 (to open it), in Python: camera = "
+         "cv2.VideoCapture('v4l2src device=/dev/video2 ! videoconvert ! appsink drop=true', "
+         "cv2.CAP_GSTREAMER)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remedy.remedy);
+        const Findings findings = judgeFreshness(
+            2, 150, period, {paced(remedies::asItComes, 550, 200, 12, c.backend), c.remedy});
+        ASSERT_EQ(findings.size(), 5u);
+        if (!c.best.empty()) {
+            EXPECT_EQ(sentenceOf(findings[2]), c.best);
+        }
+        EXPECT_EQ(sentenceOf(findings[3]), c.cpp);
+        EXPECT_EQ(sentenceOf(findings[4]), c.python);
+    }
+}
+
+TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {
+    EXPECT_EQ(sentenceOf(judgeFreshness(0, 150, period,
+                                        {paced(remedies::asItComes, 90),
+                                         paced(remedies::readerThread, 80)})
+                             .back()),
+              "no remedy made camera 0's frames clearly fresher at 150 ms of work a frame than "
+              "reading them as they come through V4L2 (90 ms old) without costing the program "
+              "frames: reading and converting do not keep up with the camera, so none is named; "
+              "a smaller size or a lower rate (CAP_PROP_FRAME_WIDTH, CAP_PROP_FPS) makes each "
+              "read cheaper");
+    EXPECT_EQ(
+        sentenceOf(judgeFreshness(0, 150, period, {paced(remedies::asItComes, 30)}).back()),
+        "camera 0's frames are fresh at 150 ms of work a frame already through V4L2 (30 ms old, "
+        "within 1.5 of its 40 ms periods): nothing to cure");
+}
+
+// Without --work: CAP_PROP_BUFFERSIZE 1 at the trial's pace, said only as it went.
+TEST(FrameAge, OneBufferIsProvenAtTheTrialsPaceBeforeItIsAdvised) {
+    PaceRead helped = paced(remedies::bufferOne, 70, 80);
+    helped.bufferSizeSet = true;
+    helped.buffers = 2;
+    PaceRead notHelped = paced(remedies::bufferOne, 150, 80);
+    notHelped.bufferSizeSet = true;
+    notHelped.buffers = 1;
+    PaceRead refused = paced(remedies::bufferOne, 0, 80, 12, "DSHOW", 0);
+    refused.bufferSizeSet = false;
+    const struct {
+        PaceRead read;
+        std::string sentence;
+    } cases[] = {
+        {helped,
+         "with CAP_PROP_BUFFERSIZE 1; the driver granted 2 buffers for the 1 asked, frames read "
+         "at the trial's pace (33 ms a frame besides the read) were 70 ms old (median; 70 ms at "
+         "worst) instead of 160 ms: camera.set(CAP_PROP_BUFFERSIZE, 1) before the first read "
+         "gives fresher frames on camera 0"},
+        {notHelped,
+         "with CAP_PROP_BUFFERSIZE 1; the driver granted 1 buffer, frames read at the trial's "
+         "pace (33 ms a frame besides the read) were 150 ms old (median; 150 ms at worst) instead "
+         "of 160 ms: it does not help on camera 0; webcam-check --device 0 --work TIME tries the "
+         "other ways at your program's pace"},
+        {refused,
+         "set(CAP_PROP_BUFFERSIZE, 1) returned false for camera 0 through DSHOW: it does not "
+         "take the buffer's size, so that is no cure here; webcam-check --device 0 --work TIME "
+         "tries the other ways at your program's pace"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Finding> proof = bufferOneProof(0, 160, 33, period, c.read);
+        ASSERT_TRUE(proof.has_value());
+        EXPECT_EQ(sentenceOf(*proof), c.sentence);
+    }
+    // A read that told no ages and was not refused says nothing.
+    PaceRead silent = paced(remedies::bufferOne, 0, 80, 12, "V4L2", 0);
+    silent.bufferSizeSet = true;
+    EXPECT_FALSE(bufferOneProof(0, 160, 33, period, silent).has_value());
+}
+
+}  // namespace
