@@ -46,8 +46,9 @@ add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uv
 # when the tool is stopped in the middle of a proof.
 add_vm_scenarios(controls controls-uvc controls-interrupted controls-sigint-ignored)
 # How old a program's frames are at 150 ms of work each, and the remedy proven: vivid (whose
-# driver grants two buffers for one) and the USB webcam (which grants one).
-add_vm_scenarios(work-vivid work-uvc)
+# driver grants two buffers for one) and the USB webcam (which grants one); and without --work,
+# one buffer proven at the trial's pace where the preview kept the frames waiting.
+add_vm_scenarios(work-vivid work-uvc uvc-queued)
 # Read on for minutes after the trial: a USB webcam that stalls for 15 s, and one pulled out and
 # plugged in again, ended with SIGTERM once it came back.
 add_vm_scenarios(long-stall long-replug)

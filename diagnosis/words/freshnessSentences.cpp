@@ -178,9 +178,9 @@ std::string bufferOne(const Facts& f) {
     std::string granted;
     if (f.contains("buffers")) {
         const long long buffers = whole(f, "buffers");
-        granted = buffers == 1 ? "; the driver granted 1 buffer"
-                               : "; the driver granted " + std::to_string(buffers) +
-                                     " buffers for the 1 asked";
+        granted = buffers == 1 ? " (the driver granted 1 buffer)"
+                               : " (the driver granted " + std::to_string(buffers) +
+                                     " buffers for the 1 asked)";
     }
     const std::string figures = "with CAP_PROP_BUFFERSIZE 1" + granted + ", frames read at the "
                                 "trial's pace (" + pace + " a frame besides the read) were " +

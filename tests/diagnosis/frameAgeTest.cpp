@@ -254,12 +254,12 @@ TEST(FrameAge, OneBufferIsProvenAtTheTrialsPaceBeforeItIsAdvised) {
         std::string sentence;
     } cases[] = {
         {helped,
-         "with CAP_PROP_BUFFERSIZE 1; the driver granted 2 buffers for the 1 asked, frames read "
+         "with CAP_PROP_BUFFERSIZE 1 (the driver granted 2 buffers for the 1 asked), frames read "
          "at the trial's pace (33 ms a frame besides the read) were 70 ms old (median; 70 ms at "
          "worst) instead of 160 ms: camera.set(CAP_PROP_BUFFERSIZE, 1) before the first read "
          "gives fresher frames on camera 0"},
         {notHelped,
-         "with CAP_PROP_BUFFERSIZE 1; the driver granted 1 buffer, frames read at the trial's "
+         "with CAP_PROP_BUFFERSIZE 1 (the driver granted 1 buffer), frames read at the trial's "
          "pace (33 ms a frame besides the read) were 150 ms old (median; 150 ms at worst) instead "
          "of 160 ms: it does not help on camera 0; webcam-check --device 0 --work TIME tries the "
          "other ways at your program's pace"},
