@@ -40,8 +40,11 @@ int main(int argc, char** argv) {
                                    [](const TrialOutcome& outcome,
                                       const std::optional<CameraMode>& mode, double workMs,
                                       const Tell& tell) {
-                                       return readForFreshness(
-                                           freshnessCamera(outcome.device, mode, outcome.taken),
-                                           workMs, realFreshnessWorld(), tell);
+                                       FreshnessCamera camera =
+                                           freshnessCamera(outcome.device, mode, outcome.taken);
+                                       camera.programBackend =
+                                           programBackendOf(outcome.findings, outcome.backend);
+                                       return readForFreshness(camera, workMs,
+                                                               realFreshnessWorld(), tell);
                                    }));
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <memory>
 #include <opencv2/videoio.hpp>
-#include <opencv2/videoio/registry.hpp>
 
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
@@ -43,6 +42,11 @@ std::optional<PaceRead> within(double seconds, const std::function<PaceRead()>& 
     return *read;
 }
 
+// Whether programs read the camera through GStreamer, whose pipelines are read here too.
+bool throughGStreamer(const FreshnessCamera& camera) {
+    return camera.programBackend == "GSTREAMER" && !camera.node.empty();
+}
+
 // The reads of the plan, in the order they are worth: the trial's back end first. Those
 // beyond the bound are left out.
 std::vector<PlannedRead> planReads(const FreshnessCamera& camera, const FreshnessWorld& world,
@@ -51,10 +55,9 @@ std::vector<PlannedRead> planReads(const FreshnessCamera& camera, const Freshnes
                                        {remedies::bufferOne, false},
                                        {remedies::readerThread, false},
                                        {remedies::grabAhead, false}};
-    const int trialApi = camera.api;
-    if (!world.camerasIn.empty() && world.camerasIn.front() != trialApi) {
+    if (!camera.programBackend.empty() && camera.programBackend != backendNameOf(camera.api)) {
         wanted.push_back({remedies::asItComes, true});
-        if (world.camerasIn.front() == cv::CAP_GSTREAMER && !camera.node.empty()) {
+        if (throughGStreamer(camera)) {
             wanted.push_back({remedies::appsinkDrop, true});
         } else {
             wanted.push_back({remedies::bufferOne, true});
@@ -81,7 +84,7 @@ PaceRead readOne(const PlannedRead& planned, const FreshnessCamera& camera,
         read = within(limit, [world, camera, plan] {
             return readAtPace(world.open, camera.deviceIndex, camera.api, camera.mode, plan);
         });
-    } else if (world.camerasIn.front() != cv::CAP_GSTREAMER || camera.node.empty()) {
+    } else if (!throughGStreamer(camera)) {
         read = within(limit, [world, camera, plan] {
             return readAtPace(world.open, camera.deviceIndex, cv::CAP_ANY, std::nullopt, plan);
         });
@@ -132,6 +135,8 @@ PaceRead readOne(const PlannedRead& planned, const FreshnessCamera& camera,
         late.finished = false;
         return late;
     }
+    // A camera not opened with no back end named is told by the back end programs got.
+    if (planned.defaultBackend && !read->opened) read->backend = camera.programBackend;
     return *read;
 }
 
@@ -156,10 +161,16 @@ FreshnessWorld realFreshnessWorld() {
         return std::make_shared<cv::VideoCapture>(pipeline, cv::CAP_GSTREAMER);
     };
     world.pipelineAges = readPipelineAges;
-    for (cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
-        world.camerasIn.push_back(api);
-    }
     return world;
+}
+
+std::string programBackendOf(const Findings& findings, const std::string& trialBackend) {
+    for (const Finding& finding : findings) {
+        if (finding.id != "default.backend") continue;
+        const std::string backend = finding.facts.value("backend", "");
+        if (backend != trialBackend) return backend;
+    }
+    return {};
 }
 
 Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
@@ -196,10 +207,7 @@ Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
         bool finished = true;
         PaceRead done = readOne(read, camera, world, plan, &finished);
         if (done.backend.empty()) {
-            done.backend =
-                backendNameOf(read.defaultBackend && !world.camerasIn.empty()
-                                  ? world.camerasIn.front()
-                                  : camera.api);
+            done.backend = read.defaultBackend ? camera.programBackend : backendNameOf(camera.api);
         }
         if (done.remedy.empty()) done.remedy = read.remedy;
         freshness.reads.push_back(std::move(done));

@@ -19,12 +19,19 @@ struct FreshnessCamera {
     CameraMode taken;                // the mode it read in
     double periodMs = 0;             // the camera's period; 0 when not known
     std::string node;                // "/dev/video0", for a GStreamer pipeline; empty: none
+    // The back end cv::VideoCapture(k) opened the camera through after the trial, where it is
+    // not the trial's own ("GSTREAMER", "MSMF"); empty: the trial's, or not known.
+    std::string programBackend;
 };
 
 // Camera `deviceIndex` as its trial read it, through this platform's camera back end: the mode
 // asked (if one) and the mode it took.
 FreshnessCamera freshnessCamera(int deviceIndex, const std::optional<CameraMode>& mode,
                                 const TakenFormat& taken);
+
+// The back end the trial's findings say cv::VideoCapture(k) opened the camera through, when it
+// is not `trialBackend`; empty otherwise.
+std::string programBackendOf(const Findings& findings, const std::string& trialBackend);
 
 // What the reads use outside tests.
 struct FreshnessWorld {
@@ -33,12 +40,11 @@ struct FreshnessWorld {
     std::function<std::optional<PaceRead>(const std::string& pipeline, double workMs,
                                           double seconds)>
         pipelineAges;
-    std::vector<int> camerasIn;  // the back ends cv::VideoCapture(k) tries, in order
     // Frames are taken for this long at least in each read, and for three times the work.
     double shortestWindowSeconds = 2;
 };
 
-// The world outside tests: the real cameras, OpenCV's back ends, GStreamer where built in.
+// The world outside tests: the real cameras, GStreamer where built in.
 FreshnessWorld realFreshnessWorld();
 
 // What was read and what was made of it.
@@ -55,7 +61,8 @@ constexpr double freshnessBudgetSeconds = 20;
 // Reads `camera` as a program that works `workMs` on each frame: through the trial's back end
 // as the frames come, with CAP_PROP_BUFFERSIZE 1, grabbing the queue's length + 1 times, and
 // with a reader thread; then as cv::VideoCapture(k) reads it when that is another back end
-// (GStreamer: OpenCV's own pipeline, and one that drops old frames in the trial's mode). Says
+// (`camera.programBackend`; GStreamer: OpenCV's own pipeline, and one that drops old frames in
+// the trial's mode). Says
 // first what it reads and for how long; tells each read's figures, then the remedy worth it
 // with its lines, or why none is named.
 Freshness readForFreshness(const FreshnessCamera& camera, double workMs,

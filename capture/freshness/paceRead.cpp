@@ -148,6 +148,11 @@ PaceRead readAtPace(const CameraOpener& open, int deviceIndex, int api,
         const std::shared_ptr<cv::VideoCapture> capture = open(deviceIndex, api);
         read.opened = capture && capture->isOpened();
         if (read.opened) {
+            // Opened with no back end named: the one OpenCV took.
+            if (api == cv::CAP_ANY) {
+                read.backend =
+                    backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
+            }
             if (mode) askForMode(*capture, *mode);
             readBy(*capture, read, plan);
             capture->release();

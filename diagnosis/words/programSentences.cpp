@@ -137,8 +137,8 @@ std::string waiting(const Facts& f) {
                format("%.0f ms", number(f, "workMs")) +
                " on each frame would, as the frames come and with each way of getting fresher "
                "ones: " +
-               std::to_string(reads) + (reads == 1 ? " read" : " reads") + " (up to " + limit +
-               " in all)";
+               std::to_string(reads) + (reads == 1 ? " read" : " reads") + " at most (up to " +
+               limit + " in all)";
     }
     if (step == "buffer-one") {
         return "reading " + camera + " again with CAP_PROP_BUFFERSIZE 1 at the trial's pace (" +

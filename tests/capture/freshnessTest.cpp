@@ -113,7 +113,6 @@ FreshnessWorld queuedWorld(int leastBuffers, bool takesBufferSize, bool tellsTim
         opened->push_back(api);
         return std::make_shared<QueuedCamera>(periodMs, leastBuffers, takesBufferSize, tellsTime);
     };
-    world.camerasIn = {cv::CAP_V4L2};
     world.shortestWindowSeconds = 0.8;
     return world;
 }
@@ -188,7 +187,6 @@ TEST(Freshness, GStreamersOwnPipelinesAreReadWhereProgramsGetGStreamer) {
     std::vector<std::string> pipelines;
     std::vector<std::string> openedPipelines;
     FreshnessWorld world = queuedWorld(1, true, true, &opened);
-    world.camerasIn = {cv::CAP_GSTREAMER, cv::CAP_V4L2};
     world.openPipeline = [&](const std::string& pipeline) -> std::shared_ptr<cv::VideoCapture> {
         openedPipelines.push_back(pipeline);
         return std::make_shared<QueuedCamera>(periodMs, 1, false, false);
@@ -203,6 +201,7 @@ TEST(Freshness, GStreamersOwnPipelinesAreReadWhereProgramsGetGStreamer) {
     };
     FreshnessCamera asTaken = camera();
     asTaken.node = "/dev/video0";
+    asTaken.programBackend = "GSTREAMER";
     Told told;
     const Freshness fresh = readForFreshness(asTaken, workMs, world, told.tell());
     EXPECT_EQ(told.findings[0].facts["reads"], 6);
@@ -225,6 +224,28 @@ TEST(Freshness, GStreamersOwnPipelinesAreReadWhereProgramsGetGStreamer) {
               "framerate=50/1 ! videoconvert ! video/x-raw,format=BGR ! appsink drop=true "
               "max-buffers=1 sync=false");
     EXPECT_EQ(fresh.reads[5].pipeline, dropping);
+}
+
+TEST(Freshness, WhatProgramsGetIsReadOnlyWhereItIsAnotherBackEnd) {
+    const auto found = [](const char* backend) {
+        Finding read{"default.backend"};
+        read.facts["backend"] = backend;
+        return Findings{Finding{"trial.frames-read"}, read};
+    };
+    EXPECT_EQ(programBackendOf(found("GSTREAMER"), "V4L2"), "GSTREAMER");
+    EXPECT_EQ(programBackendOf(found("DSHOW"), "DSHOW"), "");
+    EXPECT_EQ(programBackendOf({}, "V4L2"), "");
+    // Another back end that is not GStreamer: read with none named, and asked one buffer.
+    std::vector<int> opened;
+    FreshnessCamera asTaken = camera();
+    asTaken.programBackend = "MSMF";
+    Told told;
+    const Freshness fresh =
+        readForFreshness(asTaken, workMs, queuedWorld(1, true, true, &opened), told.tell());
+    EXPECT_EQ(opened, (std::vector<int>{cv::CAP_V4L2, cv::CAP_V4L2, cv::CAP_V4L2, cv::CAP_V4L2,
+                                        cv::CAP_ANY, cv::CAP_ANY}));
+    ASSERT_EQ(fresh.reads.size(), 6u);
+    EXPECT_EQ(fresh.reads[5].remedy, remedies::bufferOne);
 }
 
 TEST(Freshness, ALongWorkLeavesOutTheReadsBeyondTheBound) {
