@@ -5,11 +5,12 @@
 
 namespace {
 
-// NUMBER[ms|s|m|h] in seconds, none for other text; `ceiling` bounds how long a number is read.
-std::optional<double> parseTime(const std::string& text, double ceiling) {
+// NUMBER[s|m|h], and NUMBERms where `milliseconds`, in seconds; none for other text. `ceiling`
+// bounds how long a number is read.
+std::optional<double> parseTime(const std::string& text, double ceiling, bool milliseconds) {
     double unit = 1;
     std::string number = text;
-    if (number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
+    if (milliseconds && number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
         unit = 0.001;
         number.resize(number.size() - 2);
     } else if (!number.empty()) {
@@ -58,7 +59,7 @@ std::optional<double> parseTime(const std::string& text, double ceiling) {
 }  // namespace
 
 std::optional<double> parseDuration(const std::string& text) {
-    const std::optional<double> seconds = parseTime(text, longestDurationSeconds);
+    const std::optional<double> seconds = parseTime(text, longestDurationSeconds, false);
     if (!seconds || *seconds < shortestDurationSeconds || *seconds > longestDurationSeconds) {
         return std::nullopt;
     }
@@ -66,7 +67,7 @@ std::optional<double> parseDuration(const std::string& text) {
 }
 
 std::optional<double> parseWork(const std::string& text) {
-    const std::optional<double> seconds = parseTime(text, longestWorkSeconds);
+    const std::optional<double> seconds = parseTime(text, longestWorkSeconds, true);
     // A rounding error of the decimals does not push 1ms below its floor.
     if (!seconds || *seconds < shortestWorkSeconds * (1 - 1e-9) || *seconds > longestWorkSeconds) {
         return std::nullopt;

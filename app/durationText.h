@@ -11,7 +11,7 @@ constexpr double longestDurationSeconds = 24 * 60 * 60;
 // camera that kept up, nor the rate by its stretches.
 constexpr double shortestDurationSeconds = 5;
 
-// Reads NUMBER[ms|s|m|h] (a bare number is seconds; decimals allowed, as 1.5m) into seconds.
+// Reads NUMBER[s|m|h] (a bare number is seconds; decimals allowed, as 1.5m) into seconds.
 // None for any other text, for less than 5 s, and for more than a day.
 std::optional<double> parseDuration(const std::string& text);
 
@@ -19,5 +19,5 @@ std::optional<double> parseDuration(const std::string& text);
 constexpr double shortestWorkSeconds = 0.001;
 constexpr double longestWorkSeconds = 10;
 
-// Reads --work's TIME as parseDuration reads its own; none outside 1 ms to 10 s.
+// Reads --work's TIME as parseDuration reads its own, or NUMBERms; none outside 1 ms to 10 s.
 std::optional<double> parseWork(const std::string& text);

@@ -9,6 +9,8 @@ namespace {
 // Ages outside this range come from a clock other than the steady one: they say nothing. A
 // program that works 10 s on a frame behind a queue of 10 may see frames 100 s old.
 constexpr double longestAgeMs = 120000;
+// At 1000 fps, a day's frames.
+constexpr double mostFramesInAGap = 86400.0 * 1000;
 // How far ahead of the program's clock a frame's own time may be, at the least.
 constexpr double shortestAheadMs = 50;
 // A remedy must make frames fresher by half a period, and by this much at least, to count.
@@ -75,7 +77,9 @@ AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp)
     figures.worstMs = *std::max_element(ages.begin(), ages.end());
     if (periodMs <= 0) return figures;
     for (std::size_t k = 1; k < frames.size(); ++k) {
-        const double periods = (frames[k].timestampMs - frames[k - 1].timestampMs) / periodMs;
+        // A broken driver's times may lie years apart: no gap counts more than a day's frames.
+        const double periods = std::min(
+            (frames[k].timestampMs - frames[k - 1].timestampMs) / periodMs, mostFramesInAGap);
         figures.skipped += std::max(0LL, std::llround(periods) - 1);
     }
     return figures;
