@@ -25,6 +25,7 @@ enum Option {
     Mode,
     Duration,
     Work,
+    Python,
     Report,
     Help,
     Version
@@ -39,6 +40,7 @@ const option options[] = {{"list", no_argument, nullptr, List},
                           {"mode", required_argument, nullptr, Mode},
                           {"duration", required_argument, nullptr, Duration},
                           {"work", required_argument, nullptr, Work},
+                          {"python", required_argument, nullptr, Python},
                           {"report", required_argument, nullptr, Report},
                           {"help", no_argument, nullptr, Help},
                           {"version", no_argument, nullptr, Version},
@@ -147,6 +149,7 @@ Arguments parseOptions(const std::vector<std::string>& args) {
         }
         if (option == ':') {
             const char* const needs = optopt == Snapshot || optopt == Report ? "a file name"
+                                      : optopt == Python   ? "a path"
                                       : optopt == Mode     ? "a mode, as 1280x720@30:MJPG"
                                       : optopt == Duration ? "a duration, as 10m"
                                       : optopt == Work     ? "a time a frame, as 150ms"
@@ -199,6 +202,10 @@ Arguments parseOptions(const std::vector<std::string>& args) {
                 parsed.modes = *modes;
                 break;
             }
+            case Python:
+                parsed.python = optarg;
+                if (parsed.python.empty()) return badUsage("option '--python' needs a path");
+                break;
             case Report:
                 parsed.report = optarg;
                 if (parsed.report.empty()) return badUsage("option '--report' needs a file name");
@@ -241,7 +248,7 @@ Arguments parseOptions(const std::vector<std::string>& args) {
     if (given.count(Device) != 0) parsed.command = Command::Trial;
     if (given.count(Controls) != 0) parsed.command = Command::Controls;
     if (parsed.command != Command::Trial) {
-        for (int needsDevice : {NoPreview, Snapshot, Mode, Duration, Work}) {
+        for (int needsDevice : {NoPreview, Snapshot, Mode, Duration, Work, Python}) {
             if (given.count(needsDevice) != 0) {
                 return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
             }
@@ -262,6 +269,9 @@ Arguments parseOptions(const std::vector<std::string>& args) {
     }
     if (cameras > 1 && !parsed.snapshot.empty()) {
         return badUsage("option '--snapshot' takes one camera, not " + std::to_string(cameras));
+    }
+    if (cameras > 1 && !parsed.python.empty()) {
+        return badUsage("option '--python' takes one camera, not " + std::to_string(cameras));
     }
     if (cameras > 1 && parsed.workSeconds > 0) {
         return badUsage("option '--work' takes one camera, not " + std::to_string(cameras));
@@ -304,6 +314,9 @@ std::string helpText() {
            "                     that works TIME on each frame would (as 150ms; from 1ms\n"
            "                     to 10s), tell how old its frames are, and prove each way\n"
            "                     of getting fresher ones on the camera (up to 20 s)\n"
+           "  --python PATH    with --device: ask the Python interpreter PATH too (a venv's,\n"
+           "                     conda's) which cv2 it imports and what it reads of the\n"
+           "                     camera, besides the python3 and python a program would run\n"
            "  --report FILE    with --device or --controls: write what was found to FILE as\n"
            "                     one HTML page, with the picture and the frame timing\n"
            "                     drawn, that opens in any browser and runs nothing\n"

@@ -21,6 +21,7 @@ struct Arguments {
     std::vector<CameraMode> modes;  // --mode: one for every camera, or one each; empty: none
     double durationSeconds = 0;     // --duration: how long to read on after the trial; 0: not
     double workSeconds = 0;         // --work: a program's work on each frame; 0: not asked
+    std::string python;             // --python PATH: one more interpreter to ask; empty: none
     std::string error;              // why the line cannot be done, with Command::BadUsage
                                     // (json then says whether --json was among its words)
 };

@@ -164,7 +164,8 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone, const SettingsReader& settings,
                const TogetherRunner& together, const ListingNotes& notes,
-               const LongReader& longRead, const FreshReader& fresh) {
+               const LongReader& longRead, const FreshReader& fresh,
+               const PythonCheck& pythonCheck) {
     switch (arguments.command) {
         case Command::BadUsage:
             if (!arguments.json) return badUsage(err, arguments.error);
@@ -210,6 +211,11 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             arguments.deviceTexts[static_cast<std::size_t>(notInList - arguments.devices.begin())];
         notListed->facts["devices"] = devices.size();
         if (!devices.empty()) return usageError(sentenceOf(*notListed));
+    }
+    if (!arguments.python.empty() && pythonCheck) {
+        if (const std::optional<std::string> why = pythonCheck(arguments.python)) {
+            return usageError("'" + arguments.python + "' is not a Python interpreter: " + *why);
+        }
     }
     // The report's file is asked first, whatever follows: with a camera or without one.
     if (!arguments.report.empty()) {
@@ -287,6 +293,11 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     }
     TrialOptions options{preview, false};
     if (!arguments.modes.empty()) options.mode = arguments.modes.front();
+    // The interpreter is run from a folder of the tool's own: its path must not depend on ours.
+    if (!arguments.python.empty()) {
+        std::error_code error;
+        options.python = std::filesystem::absolute(arguments.python, error).string();
+    }
     TrialOutcome outcome = trial(arguments.device, options, dialogue, err);
     outcome.device = arguments.device;
     int status = outcome.compatible ? Compatible : NotCompatible;

@@ -32,6 +32,9 @@ using FreshReader = std::function<Freshness(const TrialOutcome& outcome,
                                             const std::optional<CameraMode>& mode, double workMs,
                                             const Tell& tell)>;
 
+// Why a path given with --python is no interpreter; none when it is one.
+using PythonCheck = std::function<std::optional<std::string>(const std::string& path)>;
+
 // The exit statuses of a run with options.
 enum ExitStatus {
     Compatible = 0,
@@ -55,4 +58,5 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
                const TogetherRunner& together = {}, const ListingNotes& notes = {},
-               const LongReader& longRead = {}, const FreshReader& fresh = {});
+               const LongReader& longRead = {}, const FreshReader& fresh = {},
+               const PythonCheck& pythonCheck = {});

@@ -12,6 +12,7 @@
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
 #include "capture/freshness/freshness.h"
+#include "capture/python/pythonRun.h"
 #include "capture/settings/controlProof.h"
 #include "capture/trial/camerasTogether.h"
 #include "capture/trial/captureTrial.h"
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
                                            programBackendOf(outcome.findings, outcome.backend);
                                        return readForFreshness(camera, workMs,
                                                                realFreshnessWorld(), tell);
-                                   }));
+                                   },
+                                   notAnInterpreter));
 }

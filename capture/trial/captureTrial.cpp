@@ -13,6 +13,7 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/freshness/freshness.h"
+#include "capture/python/userPythons.h"
 #include "capture/trial/trialSteps.h"
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
@@ -45,6 +46,31 @@ double workEachFrameMs(const std::vector<FrameTiming>& frames) {
     double showing = 0;
     for (std::size_t k = 1; k < frames.size(); ++k) showing += frames[k].showMs;
     return showing / static_cast<double>(frames.size() - 1);
+}
+
+// What the trial read of camera `outcome.device`, for the Pythons: the mode its lines ask,
+// and what this tool's OpenCV got for a program that names no back end.
+PythonCameraAsk pythonAsk(const TrialOutcome& outcome, const std::optional<CameraMode>& mode) {
+    PythonCameraAsk ask;
+    ask.device = outcome.device;
+    ask.backend = outcome.backend;
+    ask.mode = mode ? *mode
+                    : CameraMode{outcome.taken.size, outcome.taken.fourcc, outcome.taken.fps, false};
+    ask.tool = {outcome.backend, outcome.taken.size.width, outcome.taken.size.height,
+                outcome.readFps, ""};
+    for (const Finding& finding : outcome.findings) {
+        if (finding.id != "default.backend" || finding.facts.value("frames", 0) == 0) continue;
+        ask.tool.backend = finding.facts.value("backend", "");
+        ask.tool.width = finding.facts["size"].value("width", 0);
+        ask.tool.height = finding.facts["size"].value("height", 0);
+        ask.tool.fps = finding.facts.value("fps", 0.0);
+    }
+    const Findings code = modeCode(outcome.device, outcome.backend, ask.mode, modePropertyNames());
+    const std::string python = sentenceOf(code.back());
+    const std::string marker = "in Python: ";
+    const std::size_t at = python.find(marker);
+    if (at != std::string::npos) ask.tool.lines = python.substr(at + marker.size());
+    return ask;
 }
 
 // The finding that frames stood queued in the trial, if one was told.
@@ -82,6 +108,11 @@ CameraQuestions cameraQuestions(int deviceIndex) {
                                   double trialAgeMs, double workMs, const Tell& tell) {
         return proveBufferOne(freshnessCamera(deviceIndex, mode, taken), trialAgeMs, workMs,
                               openCamera, tell);
+    };
+    ask.userPython = [deviceIndex](TrialOutcome outcome, const std::optional<CameraMode>& mode,
+                                   const std::string& asked, const Tell& tell) {
+        outcome.device = deviceIndex;
+        askPythons({pythonAsk(outcome, mode)}, asked, realPythonWorld(), tell);
     };
     ask.readAgain = [deviceIndex](TrialRead trial, const Tell& tell) {
         trial.deviceIndex = deviceIndex;
@@ -206,6 +237,11 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     if (released && ask.settingsSummary) {
         tellWhy(outcome, say, [&](const Tell& told) {
             for (Finding& summary : ask.settingsSummary()) told(std::move(summary));
+        });
+    }
+    if (released && ask.userPython && frameCount > 0) {
+        tellWhy(outcome, say, [&](const Tell& told) {
+            ask.userPython(outcome, options.mode, options.python, told);
         });
     }
     if (options.invitesEnter) out << "Press Enter to exit." << std::endl;

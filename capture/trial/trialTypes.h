@@ -27,6 +27,7 @@ struct TrialOptions {
     Preview preview = Preview::Window;
     bool invitesEnter = true;  // each outcome ends with the dialogue's "Press Enter to exit."
     std::optional<CameraMode> mode{};  // asked for before the first read, when there is one
+    std::string python{};  // --python: an interpreter to ask besides those a program would run
 };
 
 // What a trial found, for whoever reports it.
@@ -66,6 +67,11 @@ struct CameraQuestions {
                                          const TakenFormat& taken, double trialAgeMs,
                                          double workMs, const Tell& tell)>
         bufferOne;
+    // The Pythons a program would run, asked which cv2 they import and what it reads of the
+    // camera, after a trial that read frames (`asked`: one more, named by the user).
+    std::function<void(TrialOutcome, const std::optional<CameraMode>& mode,
+                       const std::string& asked, const Tell&)>
+        userPython;
     // How many settings a program reaches through OpenCV, and how a program that reads through
     // another back end reaches them, asked last; none when not told.
     std::function<Findings()> settingsSummary;

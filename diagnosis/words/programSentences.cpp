@@ -140,6 +140,14 @@ std::string waiting(const Facts& f) {
                std::to_string(reads) + (reads == 1 ? " read" : " reads") + " at most (up to " +
                limit + " in all)";
     }
+    if (step == "python") {
+        const long long pythons = whole(f, "pythons");
+        return "asking " + std::to_string(pythons) +
+               (pythons == 1 ? " Python" : " Pythons") + " a program would run which cv2 " +
+               (pythons == 1 ? "it imports" : "each imports") + " and what cv2.VideoCapture(" +
+               decimal(f, "device") + ") gets there, from an empty folder of the tool's own (up to " +
+               limit + " in all)";
+    }
     if (step == "buffer-one") {
         return "reading " + camera + " again with CAP_PROP_BUFFERSIZE 1 at the trial's pace (" +
                format("%.0f ms", number(f, "workMs")) +

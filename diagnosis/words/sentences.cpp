@@ -10,6 +10,7 @@
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
 #include "diagnosis/words/freshnessSentences.h"
+#include "diagnosis/words/pythonSentences.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/mediaFoundationSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
@@ -586,6 +587,12 @@ const std::map<std::string, Sentence>& sentences() {
         {"fresh.none", freshnessSentences::none},
         {"fresh.buffer-one", freshnessSentences::bufferOne},
         {"fresh.not-read", freshnessSentences::notRead},
+        {"python.cv2", pythonSentences::cv2},
+        {"python.no-cv2", pythonSentences::noCv2},
+        {"python.no-gui", pythonSentences::noGui},
+        {"python.camera", pythonSentences::camera},
+        {"python.shadowed", pythonSentences::shadowed},
+        {"python.no-answer", pythonSentences::noAnswer},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

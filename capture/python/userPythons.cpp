@@ -1,0 +1,89 @@
+// Runs the probe in each Python and tells what it answered.
+#include "capture/python/userPythons.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "capture/modeRead.h"
+#include "capture/python/probeText.h"
+#include "capture/python/pythonRun.h"
+#include "diagnosis/waiting.h"
+
+namespace {
+
+// The probe's argument: the cameras to read and how the tool's lines ask for their mode.
+std::string probeArgument(const std::vector<PythonCameraAsk>& cameras) {
+    Facts asked = Facts::object();
+    asked["cameras"] = Facts::array();
+    for (const PythonCameraAsk& camera : cameras) {
+        asked["cameras"].push_back(
+            {{"device", camera.device},
+             {"api", camera.backend},
+             {"mode",
+              {{"width", camera.mode.size.width},
+               {"height", camera.mode.size.height},
+               {"fps", camera.mode.fps},
+               {"fourcc", camera.mode.fourcc},
+               {"setFourcc", camera.mode.setFourcc}}}});
+    }
+    asked["order"] = modePropertyNames();
+    return asked.dump();
+}
+
+}  // namespace
+
+PythonWorld realPythonWorld() {
+    PythonWorld world;
+    world.find = findPythons;
+    world.run = [](const std::string& interpreter, const std::string& code,
+                   const std::vector<std::string>& arguments) {
+        return runPython(interpreter, code, arguments,
+                         std::chrono::milliseconds(static_cast<long long>(pythonBoundSeconds * 1000)),
+                         pythonMostBytes);
+    };
+    std::error_code error;
+    world.folder = std::filesystem::current_path(error).string();
+    world.isFile = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::is_regular_file(path, ignored);
+    };
+    world.isFolder = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::is_directory(path, ignored);
+    };
+    return world;
+}
+
+Findings askPythons(const std::vector<PythonCameraAsk>& cameras, const std::string& asked,
+                    const PythonWorld& world, const Tell& tell) {
+    std::vector<PythonCandidate> pythons = world.find ? world.find() : std::vector<PythonCandidate>{};
+    if (!asked.empty()) pythons.push_back({asked, "asked"});
+    Findings told;
+    const auto say = [&](Finding finding) {
+        told.push_back(finding);
+        tell(std::move(finding));
+    };
+    if (pythons.empty() || cameras.empty()) return told;
+    if (!world.folder.empty()) {
+        const std::string folder = world.folder;
+        if (std::optional<Finding> shadow =
+                shadowingCv2(folder, world.isFile && world.isFile(folder + "/cv2.py"),
+                             world.isFolder && world.isFolder(folder + "/cv2"))) {
+            say(*shadow);
+        }
+    }
+    Finding waiting = waitingFor("python", cameras.front().device,
+                                 pythonBoundSeconds * static_cast<double>(pythons.size()));
+    waiting.facts["pythons"] = pythons.size();
+    say(waiting);
+    std::vector<std::pair<int, ToolRead>> tool;
+    for (const PythonCameraAsk& camera : cameras) tool.emplace_back(camera.device, camera.tool);
+    const std::string argument = probeArgument(cameras);
+    for (const PythonCandidate& python : pythons) {
+        const ProbeRun run = world.run(python.path, pythonProbeText(), {argument});
+        for (Finding& finding : judgePython(python, run, tool, pythonBoundSeconds)) {
+            say(std::move(finding));
+        }
+    }
+    return told;
+}
