@@ -104,8 +104,18 @@ std::string findingsList(const Facts& findings, bool defaults) {
     std::string html;
     for (const Facts& finding : findings) {
         const std::string id = finding.value("id", "");
-        if (id == "waiting") continue;
+        if (id == "waiting" || id.rfind("python.", 0) == 0) continue;
         if ((id.rfind("default.", 0) == 0) != defaults) continue;
+        html += "<li>" + sentenceHtml(finding.value("sentence", "")) + "</li>\n";
+    }
+    return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
+}
+
+// What the Pythons asked after the trial said, in the order told.
+std::string pythonList(const Facts& findings) {
+    std::string html;
+    for (const Facts& finding : findings) {
+        if (finding.value("id", "").rfind("python.", 0) != 0) continue;
         html += "<li>" + sentenceHtml(finding.value("sentence", "")) + "</li>\n";
     }
     return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
@@ -319,6 +329,8 @@ std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) 
     if (!defaults.empty()) {
         html += "<h3>What cv::VideoCapture(" + std::to_string(device) + ") gets</h3>\n" + defaults;
     }
+    const std::string pythons = pythonList(findings);
+    if (!pythons.empty()) html += "<h3>Your Python</h3>\n" + pythons;
     return html + "</section>\n";
 }
 

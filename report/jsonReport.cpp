@@ -40,6 +40,47 @@ void makePrintable(Facts& value) {
     }
 }
 
+// The Pythons asked after the trial, one entry each in the order asked: who it is, the cv2 it
+// imports (null when none), what it read of the camera, and its findings.
+Facts pythonsReport(const Findings& findings) {
+    Facts pythons = Facts::array();
+    for (const Finding& finding : findings) {
+        if (finding.id.rfind("python.", 0) != 0 || !finding.facts.contains("python")) continue;
+        const Facts& python = finding.facts["python"];
+        Facts* entry = nullptr;
+        for (Facts& known : pythons) {
+            if (known["path"] == python["path"]) entry = &known;
+        }
+        if (entry == nullptr) {
+            pythons.push_back({{"path", python.value("path", "")},
+                               {"how", python.value("how", "")},
+                               {"version", python.value("version", "")},
+                               {"cv2", nullptr},
+                               {"cameras", Facts::array()},
+                               {"findings", Facts::array()}});
+            entry = &pythons.back();
+        }
+        if (finding.id == "python.cv2") {
+            (*entry)["cv2"] = {{"version", finding.facts["cv2Version"]},
+                               {"file", finding.facts["cv2File"]},
+                               {"installed", finding.facts["installed"]},
+                               {"backends", finding.facts["backends"]},
+                               {"gui", finding.facts["gui"]}};
+            if (finding.facts.contains("package")) {
+                (*entry)["cv2"]["package"] = finding.facts["package"];
+            }
+        }
+        if (finding.id == "python.camera") {
+            Facts camera = {{"device", finding.facts["device"]}, {"read", finding.facts["read"]}};
+            if (finding.facts.contains("same")) camera["sameAsTool"] = finding.facts["same"];
+            if (finding.facts.contains("lines")) camera["lines"] = finding.facts["lines"];
+            (*entry)["cameras"].push_back(camera);
+        }
+        (*entry)["findings"].push_back(findingReport(finding));
+    }
+    return pythons;
+}
+
 Facts trialReport(int device, const TrialOutcome& outcome) {
     Facts trial = Facts::object();
     trial["device"] = device;
@@ -56,6 +97,7 @@ Facts trialReport(int device, const TrialOutcome& outcome) {
     trial["offers"] = Facts::array();
     for (const FormatOffer& offer : outcome.offers) trial["offers"].push_back(offerReport(offer));
     trial["findings"] = findingsReport(outcome.findings);
+    trial["python"] = pythonsReport(outcome.findings);
     return trial;
 }
 

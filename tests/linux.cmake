@@ -1,5 +1,6 @@
 # The tests of the Linux build: unit tests, then the tool against a virtual camera.
 target_sources(unit-tests PRIVATE app/commandTest.cpp capture/captureTrialTest.cpp
+                                  capture/userPythonsTest.cpp
                                   devices/cameraIdentityTest.cpp devices/v4l2DevicesTest.cpp
                                   diagnosis/v4l2/cameraControlsTest.cpp
                                   diagnosis/v4l2/cameraFormatsTest.cpp

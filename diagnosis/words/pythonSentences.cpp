@@ -74,8 +74,8 @@ std::string noCv2(const Facts& f) {
 }
 
 std::string noGui(const Facts& f) {
-    return fullName(f.at("python")) +
-           "'s cv2 has no GUI (its build information says GUI: NONE, as opencv-python-headless "
+    return "the cv2 of " + fullName(f.at("python")) +
+           " has no GUI (its build information says GUI: NONE, as opencv-python-headless "
            "has): cv2.imshow raises \"The function is not implemented\"; install opencv-python "
            "in its place to show frames";
 }

@@ -428,6 +428,31 @@ TEST(CommandLine, AProgramsWorkGoesWithTheTrialOfOneCamera) {
     }
 }
 
+TEST(CommandLine, APythonGoesWithTheTrialOfOneCamera) {
+    const struct {
+        std::vector<std::string> args;
+        std::string python;
+        std::string error;
+    } cases[] = {
+        {{"--device", "0", "--python", "venv/bin/python"}, "venv/bin/python", ""},
+        {{"--python=/opt/conda/bin/python", "--device", "1"}, "/opt/conda/bin/python", ""},
+        {{"--device", "0", "--python="}, "", "option '--python' needs a path"},
+        {{"--device", "0", "--python"}, "", "option '--python' needs a path"},
+        {{"--python", "/usr/bin/python3"}, "", "option '--python' needs '--device N'"},
+        {{"--device", "0,1", "--python", "/usr/bin/python3"},
+         "",
+         "option '--python' takes one camera, not 2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"webcam-check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments parsed = parseArguments(args);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.python, c.python);
+    }
+}
+
 TEST(CommandLine, AReportGoesWithATrialOrTheSettings) {
     const struct {
         std::vector<std::string> args;

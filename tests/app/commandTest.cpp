@@ -123,6 +123,11 @@ protected:
                 fresh.findings = judgeFreshness(outcome.device, workMs, 40, freshReads);
                 for (const Finding& finding : fresh.findings) tell(finding);
                 return fresh;
+            },
+            [&](const std::string& path) -> std::optional<std::string> {
+                pythonChecked = path;
+                if (path == "/usr/bin/python3") return std::nullopt;
+                return std::string("there is no such file");
             });
     }
 
@@ -152,6 +157,7 @@ protected:
     int freshDevice = -1;                             // and what they were asked
     std::optional<CameraMode> freshMode;
     double freshWorkMs = 0;
+    std::string pythonChecked;  // what --python's check was asked
     std::vector<LongReadCamera> longReadCameras;      // the cameras read on, as given
     double longReadSeconds = 0;
     bool longReadJson = false;
@@ -810,6 +816,23 @@ TEST_F(ScriptRun, TheWorkOfAProgramIsReadAfterATrialThatDelivered) {
     EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera 0 gave the trial 30 frames of "
                                               "60, so it was not read at a program's pace (--work "
                                               "150ms): make it deliver first\n"));
+}
+
+TEST_F(ScriptRun, APythonThatIsNoInterpreterIsBadUsageBeforeAnyCamera) {
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--python", "/no/python"}, always),
+              2);
+    expectValidReport(out.str());
+    EXPECT_EQ(pythonChecked, "/no/python");
+    EXPECT_EQ(trialsRun, 0);
+    EXPECT_EQ(err.str(),
+              "webcam-check: '/no/python' is not a Python interpreter: there is no such file (see "
+              "webcam-check --help)\n");
+    EXPECT_EQ(json::parse(out.str())["error"],
+              "'/no/python' is not a Python interpreter: there is no such file");
+    // One that answers goes to the trial as an absolute path.
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--python", "/usr/bin/python3"}, always), 0);
+    EXPECT_EQ(trialOptions.python, "/usr/bin/python3");
+    EXPECT_EQ(trialsRun, 1);
 }
 
 TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {
