@@ -4,7 +4,7 @@
 # NAME.err, where there is one, is an extended regular expression that some line of the
 # tool's standard error must match; after a leading '!', one that no line may match.
 # NAME.args holds the tool's arguments, one a line (@OUT@ stands for the results directory,
-# which the guest sees at the same path); NAME.status the exit status expected (default 0).
+# which the guest sees at the same path; @HERE@ for this script's folder); NAME.status the exit status expected (default 0).
 # Where NAME.json is, standard output must be one JSON document valid against the report's
 # schema, of which each line of NAME.json is a Python expression (on `report`) that holds.
 # Where NAME.order is, standard error joins standard output in one stream, in the order the
@@ -128,6 +128,11 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
             [ "$(basename "$plugin")" = libgstvideo4linux2.so ] || ln -s "$plugin" "$plugins/"
         done
         options=(--env "GST_PLUGIN_SYSTEM_PATH_1_0=$plugins") ;;
+    python-everywhere)   # a venv without cv2 first on the PATH, the system's Python with
+        # Debian's, a Python named that has no GStreamer v4l2src, run from a folder whose cv2.py
+        # would say "shadow" if it were ever imported
+        options=(--pre "python3 -m venv --without-pip /tmp/venv" --cwd "$here/python-project"
+                 --env PATH=/tmp/venv/bin:/usr/local/bin:/usr/bin:/bin) ;;
 esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
@@ -136,7 +141,10 @@ command=("$tool")
 outArgument=$out
 case $tool in *.exe) outArgument=Z:$out ;; esac
 if [ -f "$here/$name.args" ]; then
-    while IFS= read -r arg; do command+=("${arg//@OUT@/$outArgument}"); done < "$here/$name.args"
+    while IFS= read -r arg; do
+        arg=${arg//@HERE@/$here}
+        command+=("${arg//@OUT@/$outArgument}")
+    done < "$here/$name.args"
 fi
 # A user outside the group video, as a distribution sets the camera up.
 [ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}")
