@@ -149,7 +149,7 @@ Arguments parseOptions(const std::vector<std::string>& args) {
         }
         if (option == ':') {
             const char* const needs = optopt == Snapshot || optopt == Report ? "a file name"
-                                      : optopt == Python   ? "a path"
+                                      : optopt == Python                     ? "a path"
                                       : optopt == Mode     ? "a mode, as 1280x720@30:MJPG"
                                       : optopt == Duration ? "a duration, as 10m"
                                       : optopt == Work     ? "a time a frame, as 150ms"

@@ -10,20 +10,20 @@ enum class Command { Dialogue, List, Trial, Controls, Help, Version, BadUsage };
 
 struct Arguments {
     Command command = Command::Dialogue;
-    int device = -1;         // --device N or --controls N; above every list's end when too large
-    std::string deviceText;  // N as given
-    std::vector<int> devices;              // --device A,B,...: every camera, in the order given
+    int device = -1;           // --device N or --controls N; above every list's end when too large
+    std::string deviceText;    // N as given
+    std::vector<int> devices;  // --device A,B,...: every camera, in the order given
     std::vector<std::string> deviceTexts;  // each as given
-    bool json = false;       // --json
-    bool preview = true;     // false with --no-preview
-    std::string snapshot;    // --snapshot FILE; empty when not asked
-    std::string report;      // --report FILE; empty when not asked
-    std::vector<CameraMode> modes;  // --mode: one for every camera, or one each; empty: none
-    double durationSeconds = 0;     // --duration: how long to read on after the trial; 0: not
-    double workSeconds = 0;         // --work: a program's work on each frame; 0: not asked
-    std::string python;             // --python PATH: one more interpreter to ask; empty: none
-    std::string error;              // why the line cannot be done, with Command::BadUsage
-                                    // (json then says whether --json was among its words)
+    bool json = false;                     // --json
+    bool preview = true;                   // false with --no-preview
+    std::string snapshot;                  // --snapshot FILE; empty when not asked
+    std::string report;                    // --report FILE; empty when not asked
+    std::vector<CameraMode> modes;         // --mode: one for every camera, or one each; empty: none
+    double durationSeconds = 0;  // --duration: how long to read on after the trial; 0: not
+    double workSeconds = 0;      // --work: a program's work on each frame; 0: not asked
+    std::string python;          // --python PATH: one more interpreter to ask; empty: none
+    std::string error;           // why the line cannot be done, with Command::BadUsage
+                                 // (json then says whether --json was among its words)
 };
 
 // Reads `args` (the program's name first) as GNU tools read theirs: long options, each at

@@ -109,8 +109,8 @@ void readAtProgramPace(const Arguments& arguments, const TrialOutcome& outcome,
         trial["findings"].push_back(findingReport(notRead));
         return;
     }
-    const Freshness read =
-        fresh(outcome, mode, workMs, [&err](const Finding& finding) { writeFinding(err, finding); });
+    const Freshness read = fresh(outcome, mode, workMs,
+                                 [&err](const Finding& finding) { writeFinding(err, finding); });
     trial["freshness"] = freshnessReport(read);
 }
 

@@ -28,9 +28,9 @@ using TogetherRunner = std::function<std::vector<TrialOutcome>(
 
 // Reads the camera of a trial that delivered as a program that works `workMs` on each frame
 // (--work), telling what it finds as it goes.
-using FreshReader = std::function<Freshness(const TrialOutcome& outcome,
-                                            const std::optional<CameraMode>& mode, double workMs,
-                                            const Tell& tell)>;
+using FreshReader =
+    std::function<Freshness(const TrialOutcome& outcome, const std::optional<CameraMode>& mode,
+                            double workMs, const Tell& tell)>;
 
 // Why a path given with --python is no interpreter; none when it is one.
 using PythonCheck = std::function<std::optional<std::string>(const std::string& path)>;

@@ -132,9 +132,8 @@ ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
             read = std::move(burst);
             read.reportedFourcc =
                 fourccText(static_cast<unsigned int>(capture->get(cv::CAP_PROP_FOURCC)));
-            read.reportedSize =
-                cv::Size(static_cast<int>(capture->get(cv::CAP_PROP_FRAME_WIDTH)),
-                         static_cast<int>(capture->get(cv::CAP_PROP_FRAME_HEIGHT)));
+            read.reportedSize = cv::Size(static_cast<int>(capture->get(cv::CAP_PROP_FRAME_WIDTH)),
+                                         static_cast<int>(capture->get(cv::CAP_PROP_FRAME_HEIGHT)));
             read.reportedFps = capture->get(cv::CAP_PROP_FPS);
             capture->release();
         }

@@ -109,8 +109,7 @@ Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figu
 }
 
 std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
-                                          const std::vector<AgeFigures>& figures,
-                                          double periodMs) {
+                                          const std::vector<AgeFigures>& figures, double periodMs) {
     std::vector<std::size_t> worth;
     for (std::size_t k = 0; k < reads.size(); ++k) {
         if (reads[k].remedy == remedies::asItComes || figures[k].medianMs < 0) continue;
@@ -193,8 +192,8 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
     return findings;
 }
 
-std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double workMs,
-                                      double periodMs, const PaceRead& read) {
+std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double workMs, double periodMs,
+                                      const PaceRead& read) {
     const AgeFigures figures = ageFigures(read, periodMs);
     const bool refused = read.bufferSizeSet == false;
     if (!read.opened || (!refused && figures.medianMs < 0)) return std::nullopt;
@@ -208,8 +207,8 @@ std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double work
     if (read.buffers >= 0) proof.facts["buffers"] = read.buffers;
     proof.facts["medianAgeMs"] = figures.medianMs;
     proof.facts["worstAgeMs"] = figures.worstMs;
-    proof.facts["helped"] = !refused && figures.medianMs >= 0 &&
-                            trialAgeMs - figures.medianMs >= fresherBy(periodMs);
+    proof.facts["helped"] =
+        !refused && figures.medianMs >= 0 && trialAgeMs - figures.medianMs >= fresherBy(periodMs);
     if (!read.error.empty()) proof.facts["error"] = read.error;
     return proof;
 }

@@ -12,11 +12,12 @@
 
 // The ways a program can read: as it comes, or with a remedy for old frames.
 namespace remedies {
-inline const char* const asItComes = "as-it-comes";    // read(), then the work
-inline const char* const bufferOne = "buffer-one";     // CAP_PROP_BUFFERSIZE 1 asked first
-inline const char* const grabAhead = "grab-ahead";     // grab() the queue's length + 1, retrieve()
-inline const char* const readerThread = "reader-thread";  // a thread grabs; the loop takes the newest
-inline const char* const appsinkDrop = "appsink-drop";    // GStreamer: the sink keeps the newest
+inline const char* const asItComes = "as-it-comes";  // read(), then the work
+inline const char* const bufferOne = "buffer-one";   // CAP_PROP_BUFFERSIZE 1 asked first
+inline const char* const grabAhead = "grab-ahead";   // grab() the queue's length + 1, retrieve()
+inline const char* const readerThread =
+    "reader-thread";                                    // a thread grabs; the loop takes the newest
+inline const char* const appsinkDrop = "appsink-drop";  // GStreamer: the sink keeps the newest
 }  // namespace remedies
 
 // One frame as the program got it, in milliseconds.
@@ -27,19 +28,19 @@ struct HandedFrame {
 
 // One read of the camera at the program's pace.
 struct PaceRead {
-    std::string backend;                   // "V4L2", "GSTREAMER"
-    std::string remedy;                    // one of `remedies`
-    std::string pipeline;                  // GStreamer: the pipeline read; empty otherwise
+    std::string backend;   // "V4L2", "GSTREAMER"
+    std::string remedy;    // one of `remedies`
+    std::string pipeline;  // GStreamer: the pipeline read; empty otherwise
     bool opened = false;
-    bool finished = true;                  // false when the read did not end in time
-    std::optional<bool> bufferSizeSet;     // what set(CAP_PROP_BUFFERSIZE, 1) returned, if asked
-    double buffers = -1;                   // what get(CAP_PROP_BUFFERSIZE) said after; -1: none
-    int grabsPerFrame = 1;                 // grab-ahead: how many grabs each frame took
-    std::vector<HandedFrame> frames;       // in the order the program got them
-    double seconds = 0;                    // how long the frames were read for
-    double periodMs = 0;                   // the period read in, where not the camera's; 0: its
-    std::string error;                     // what the library raised, or why it did not open
-    LibraryMessages library;               // what the libraries wrote meanwhile
+    bool finished = true;               // false when the read did not end in time
+    std::optional<bool> bufferSizeSet;  // what set(CAP_PROP_BUFFERSIZE, 1) returned, if asked
+    double buffers = -1;                // what get(CAP_PROP_BUFFERSIZE) said after; -1: none
+    int grabsPerFrame = 1;              // grab-ahead: how many grabs each frame took
+    std::vector<HandedFrame> frames;    // in the order the program got them
+    double seconds = 0;                 // how long the frames were read for
+    double periodMs = 0;                // the period read in, where not the camera's; 0: its
+    std::string error;                  // what the library raised, or why it did not open
+    LibraryMessages library;            // what the libraries wrote meanwhile
 };
 
 // What the frames of one read were, by the driver's timestamps.
@@ -47,13 +48,13 @@ struct AgeFigures {
     int frames = 0;
     double medianMs = -1;  // -1: the timestamps are not on the steady clock, or not told
     double worstMs = -1;
-    double fps = 0;             // frames a second the program got
-    long long skipped = 0;      // frames the camera made that the program never got
+    double fps = 0;         // frames a second the program got
+    long long skipped = 0;  // frames the camera made that the program never got
 };
 
 // The figures of `read`, whose camera makes a frame every `periodMs` (0: not known; the
-// skipped frames are then not counted), or every `read.periodMs` where that is told. The first frames wait for the stream to start: the
-// first `warmUp` are left out.
+// skipped frames are then not counted), or every `read.periodMs` where that is told. The first
+// frames wait for the stream to start: the first `warmUp` are left out.
 AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp = 2);
 
 // "fresh.read": what a read at the pace of `workMs` a frame gave, with its figures.
@@ -65,8 +66,7 @@ Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figu
 // the program at least as many frames a second (less 15 %), and was read on the same back end.
 // None when reading as it comes was not measured, or nothing beats it.
 std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
-                                          const std::vector<AgeFigures>& figures,
-                                          double periodMs);
+                                          const std::vector<AgeFigures>& figures, double periodMs);
 
 // The findings of the reads at the pace of `workMs`: one "fresh.read" each, then "fresh.best"
 // with the remedy's lines in C++ and in Python ("fresh.code"), or "fresh.none" saying why
@@ -77,5 +77,5 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
 // "fresh.buffer-one": after a trial whose frames stood queued (typically `trialAgeMs` old),
 // what CAP_PROP_BUFFERSIZE 1 gave at the trial's pace (`workMs` a frame): the back end's
 // answer, the buffers granted, and the frames' age then; none when `read` told no ages.
-std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double workMs,
-                                      double periodMs, const PaceRead& read);
+std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double workMs, double periodMs,
+                                      const PaceRead& read);

@@ -19,13 +19,12 @@ std::string fraction(double fps) {
 }  // namespace
 
 std::string openCvDefaultPipeline(const std::string& node) {
-    return "v4l2src device=" + node + " ! videoconvert ! video/x-raw,format=BGR ! " +
-           droppingSink;
+    return "v4l2src device=" + node + " ! videoconvert ! video/x-raw,format=BGR ! " + droppingSink;
 }
 
 std::string droppingPipeline(const std::string& node, const CameraMode& mode) {
     static const std::map<std::string, std::string> rawFormats = {
-        {"YUYV", "YUY2"}, {"UYVY", "UYVY"}, {"NV12", "NV12"}, {"YU12", "I420"},
+        {"YUYV", "YUY2"}, {"UYVY", "UYVY"}, {"NV12", "NV12"},  {"YU12", "I420"},
         {"RGB3", "RGB"},  {"BGR3", "BGR"},  {"GREY", "GRAY8"}, {"YVYU", "YVYU"}};
     std::string caps;
     std::string decode;

@@ -173,7 +173,8 @@ Findings judgePython(const PythonCandidate& candidate, const ProbeRun& run,
         none.facts["python"] = who(candidate, &*answer);
         none.facts["error"] = answer->error;
         // The system's interpreter takes Debian's package; any other, pip in a venv.
-        none.facts["system"] = answer->prefix == "/usr" && candidate.path.rfind("/usr/bin/", 0) == 0;
+        none.facts["system"] =
+            answer->prefix == "/usr" && candidate.path.rfind("/usr/bin/", 0) == 0;
         return {none};
     }
     Findings findings;
@@ -202,13 +203,14 @@ Findings judgePython(const PythonCandidate& candidate, const ProbeRun& run,
         read.facts["python"] = who(candidate, &*answer);
         read.facts["device"] = camera.device;
         read.facts["read"] = readFacts(camera.byDefault);
-        const auto ours = std::find_if(tool.begin(), tool.end(),
-                                       [&](const auto& entry) { return entry.first == camera.device; });
+        const auto ours = std::find_if(tool.begin(), tool.end(), [&](const auto& entry) {
+            return entry.first == camera.device;
+        });
         if (ours != tool.end()) {
-            read.facts["tool"] = {{"backend", ours->second.backend},
-                                  {"size", {{"width", ours->second.width},
-                                            {"height", ours->second.height}}},
-                                  {"fps", ours->second.fps}};
+            read.facts["tool"] = {
+                {"backend", ours->second.backend},
+                {"size", {{"width", ours->second.width}, {"height", ours->second.height}}},
+                {"fps", ours->second.fps}};
             read.facts["same"] = camera.byDefault.opened && camera.byDefault.frames > 0 &&
                                  sameAsTool(camera.byDefault, ours->second);
             if (!ours->second.lines.empty()) read.facts["toolLines"] = ours->second.lines;

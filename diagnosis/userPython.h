@@ -59,8 +59,8 @@ struct ProbeRun {
     bool finished = true;    // false: it outlasted its bound and was ended
     bool flooded = false;    // it wrote more than the tool reads, and was ended
     int exitStatus = 0;
-    std::string output;      // standard output, at most the bound
-    std::string errorTail;   // the last line it wrote on standard error
+    std::string output;     // standard output, at most the bound
+    std::string errorTail;  // the last line it wrote on standard error
     double seconds = 0;
 };
 

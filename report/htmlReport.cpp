@@ -169,8 +169,7 @@ SvgPlot timing(const TrialPage& page, const Facts& trial) {
     for (const Facts& finding : trial.value("findings", Facts::array())) {
         const std::string id = finding.value("id", "");
         if (id != "timing.gaps" && id != "timing.age") continue;
-        const double judged =
-            finding.value("facts", Facts::object()).value("periodMs", 0.0);
+        const double judged = finding.value("facts", Facts::object()).value("periodMs", 0.0);
         if (judged > 0) period = judged;
     }
     // Ages apart from the steady clock's (a driver's own clock) say nothing: not drawn.

@@ -288,7 +288,8 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
         for (double age : column.agesMs) highest = std::max(highest, age);
     }
     const Axis y = upTo(highest);
-    const double slot = (right - left) / static_cast<double>(std::max<std::size_t>(1, columns.size()));
+    const double slot =
+        (right - left) / static_cast<double>(std::max<std::size_t>(1, columns.size()));
     plot.caption = "How old each frame was when the program had it, read by read";
     std::string svg;
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -311,10 +312,10 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
                     "class=\"series\"");
         plot.caption += "; " + column.name + ": median " + number(medianMs, 0) + " ms";
     }
-    plot.caption += periodMs > 0 ? "; the camera's period is " + number(periodMs, 0) + " ms."
-                                 : ".";
+    plot.caption += periodMs > 0 ? "; the camera's period is " + number(periodMs, 0) + " ms." : ".";
     // The axes go first, so that the frames are drawn over them.
-    std::string drawn = svgOpen("Frame age", plot.caption) + line(left, bottom, right, bottom, "class=\"axis\"") +
+    std::string drawn = svgOpen("Frame age", plot.caption) +
+                        line(left, bottom, right, bottom, "class=\"axis\"") +
                         line(left, top, left, bottom, "class=\"axis\"");
     const double yStep = tickStep(y.to - y.from);
     for (double value = y.from; value <= y.to + yStep / 1000; value += yStep) {

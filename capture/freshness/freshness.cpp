@@ -114,9 +114,9 @@ PaceRead readOne(const PlannedRead& planned, const FreshnessCamera& camera,
         if (!proof || proof->opened) {
             read = within(limit, [world, pipeline, plan]() -> PaceRead {
                 std::optional<PaceRead> aged =
-                    world.pipelineAges ? world.pipelineAges(withOpenCvCaps(pipeline),
-                                                            plan.workMs, plan.seconds)
-                                       : std::nullopt;
+                    world.pipelineAges
+                        ? world.pipelineAges(withOpenCvCaps(pipeline), plan.workMs, plan.seconds)
+                        : std::nullopt;
                 return aged ? *aged : PaceRead{};
             });
         } else {
@@ -188,8 +188,9 @@ Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
     PacePlan plan;
     plan.workMs = workMs;
     // The bound is shared by the reads planned: a long work gets a longer window each.
-    plan.seconds = std::min(windowFor(workMs, world.shortestWindowSeconds),
-                            freshnessBudgetSeconds - openingSeconds * static_cast<double>(planned.size()));
+    plan.seconds =
+        std::min(windowFor(workMs, world.shortestWindowSeconds),
+                 freshnessBudgetSeconds - openingSeconds * static_cast<double>(planned.size()));
     for (const PlannedRead& read : planned) {
         plan.remedy = read.remedy;
         if (read.remedy == remedies::grabAhead) {
@@ -236,8 +237,8 @@ std::optional<Finding> proveBufferOne(const FreshnessCamera& camera, double tria
     plan.workMs = workMs;
     plan.seconds = windowFor(workMs, FreshnessWorld().shortestWindowSeconds);
     const double limit = plan.seconds + workMs / 1000 + lateSeconds;
-    Finding waiting = waitingFor("buffer-one", camera.deviceIndex,
-                                 std::ceil(openingSeconds + plan.seconds));
+    Finding waiting =
+        waitingFor("buffer-one", camera.deviceIndex, std::ceil(openingSeconds + plan.seconds));
     waiting.facts["workMs"] = workMs;
     tell(std::move(waiting));
     const std::optional<PaceRead> read = within(limit, [open, camera, plan] {

@@ -131,8 +131,8 @@ void readBy(cv::VideoCapture& capture, PaceRead& read, const PacePlan& plan) {
 
 // Puts standard error back, with what the libraries wrote meanwhile sorted into `read`.
 void endDiversion(DivertedErrors& diverted, PaceRead& read) {
-    passThrough(diverted, sortLibraryOutput(read.library, restoreStandardError(diverted),
-                                            openCvLogAsked()));
+    passThrough(diverted,
+                sortLibraryOutput(read.library, restoreStandardError(diverted), openCvLogAsked()));
 }
 
 }  // namespace
@@ -150,8 +150,7 @@ PaceRead readAtPace(const CameraOpener& open, int deviceIndex, int api,
         if (read.opened) {
             // Opened with no back end named: the one OpenCV took.
             if (api == cv::CAP_ANY) {
-                read.backend =
-                    backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
+                read.backend = backendNameOf(static_cast<int>(capture->get(cv::CAP_PROP_BACKEND)));
             }
             if (mode) askForMode(*capture, *mode);
             readBy(*capture, read, plan);

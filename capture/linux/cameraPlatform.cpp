@@ -1,4 +1,6 @@
 // The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
+#include "capture/cameraPlatform.h"
+
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/utsname.h>
@@ -11,7 +13,6 @@
 #include <opencv2/videoio.hpp>
 #include <string>
 
-#include "capture/cameraPlatform.h"
 #include "capture/modeRead.h"
 
 int cameraApi() { return cv::CAP_V4L2; }
@@ -92,6 +93,4 @@ std::optional<int> standardErrorColumns() {
     return size.ws_col;
 }
 
-std::string cameraNode(int deviceIndex) {
-    return "/dev/video" + std::to_string(deviceIndex);
-}
+std::string cameraNode(int deviceIndex) { return "/dev/video" + std::to_string(deviceIndex); }

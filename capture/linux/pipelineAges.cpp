@@ -65,13 +65,14 @@ std::optional<PaceRead> readPipelineAges(const std::string& pipeline, double wor
             GstCaps* caps = gst_sample_get_caps(sample);
             gint numerator = 0, denominator = 0;
             if (read.periodMs <= 0 && caps != nullptr && gst_caps_get_size(caps) > 0 &&
-                gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate",
-                                           &numerator, &denominator) &&
+                gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &numerator,
+                                           &denominator) &&
                 numerator > 0) {
                 read.periodMs = 1000.0 * denominator / numerator;
             }
             GstBuffer* buffer = gst_sample_get_buffer(sample);
-            const GstClockTime pts = buffer != nullptr ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
+            const GstClockTime pts =
+                buffer != nullptr ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
             const GstClockTime base = gst_element_get_base_time(running);
             // The buffer's running time plus the pipeline's base time is when it was made.
             const double made = GST_CLOCK_TIME_IS_VALID(pts) ? clockMs(base + pts) : 0;

@@ -145,7 +145,8 @@ ProbeRun runPython(const std::string& interpreter, const std::string& code,
             run.finished = false;
             break;
         }
-        pollfd watched[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+        pollfd watched[2] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                             {errOpen ? err[0] : -1, POLLIN, 0}};
         const int ready = poll(watched, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
@@ -176,9 +177,8 @@ ProbeRun runPython(const std::string& interpreter, const std::string& code,
     closeBoth(err);
     // The last line it wrote on standard error, as what went wrong.
     while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
-    run.errorTail = errors.substr(errors.find_last_of('\n') == std::string::npos
-                                      ? 0
-                                      : errors.find_last_of('\n') + 1);
+    run.errorTail = errors.substr(
+        errors.find_last_of('\n') == std::string::npos ? 0 : errors.find_last_of('\n') + 1);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return run;
@@ -188,8 +188,9 @@ std::optional<std::string> notAnInterpreter(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return "there is no such file";
     if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) return "it is not a program";
-    const ProbeRun run = runPython(path, "import sys; print('webcam-check ' + sys.version.split()[0])",
-                                   {}, std::chrono::seconds(15), 4096);
+    const ProbeRun run =
+        runPython(path, "import sys; print('webcam-check ' + sys.version.split()[0])", {},
+                  std::chrono::seconds(15), 4096);
     if (run.started && run.finished && run.exitStatus == 0 &&
         run.output.rfind("webcam-check ", 0) == 0) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 #include "capture/python/userPythons.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "capture/modeRead.h"
@@ -16,15 +17,14 @@ std::string probeArgument(const std::vector<PythonCameraAsk>& cameras) {
     Facts asked = Facts::object();
     asked["cameras"] = Facts::array();
     for (const PythonCameraAsk& camera : cameras) {
-        asked["cameras"].push_back(
-            {{"device", camera.device},
-             {"api", camera.backend},
-             {"mode",
-              {{"width", camera.mode.size.width},
-               {"height", camera.mode.size.height},
-               {"fps", camera.mode.fps},
-               {"fourcc", camera.mode.fourcc},
-               {"setFourcc", camera.mode.setFourcc}}}});
+        asked["cameras"].push_back({{"device", camera.device},
+                                    {"api", camera.backend},
+                                    {"mode",
+                                     {{"width", camera.mode.size.width},
+                                      {"height", camera.mode.size.height},
+                                      {"fps", camera.mode.fps},
+                                      {"fourcc", camera.mode.fourcc},
+                                      {"setFourcc", camera.mode.setFourcc}}}});
     }
     asked["order"] = modePropertyNames();
     return asked.dump();
@@ -34,12 +34,27 @@ std::string probeArgument(const std::vector<PythonCameraAsk>& cameras) {
 
 PythonWorld realPythonWorld() {
     PythonWorld world;
-    world.find = findPythons;
+    world.find = [] {
+        // WEBCAM_CHECK_PYTHONS names the interpreters to ask in place of those found, with
+        // colons between them; set and empty, none is asked.
+        const char* named = std::getenv("WEBCAM_CHECK_PYTHONS");
+        if (named == nullptr) return findPythons();
+        std::vector<PythonCandidate> pythons;
+        const std::string list = named;
+        std::size_t from = 0;
+        while (from < list.size()) {
+            const std::size_t colon = std::min(list.find(':', from), list.size());
+            if (colon > from) pythons.push_back({list.substr(from, colon - from), "asked"});
+            from = colon + 1;
+        }
+        return pythons;
+    };
     world.run = [](const std::string& interpreter, const std::string& code,
                    const std::vector<std::string>& arguments) {
-        return runPython(interpreter, code, arguments,
-                         std::chrono::milliseconds(static_cast<long long>(pythonBoundSeconds * 1000)),
-                         pythonMostBytes);
+        return runPython(
+            interpreter, code, arguments,
+            std::chrono::milliseconds(static_cast<long long>(pythonBoundSeconds * 1000)),
+            pythonMostBytes);
     };
     std::error_code error;
     world.folder = std::filesystem::current_path(error).string();
@@ -56,7 +71,8 @@ PythonWorld realPythonWorld() {
 
 Findings askPythons(const std::vector<PythonCameraAsk>& cameras, const std::string& asked,
                     const PythonWorld& world, const Tell& tell) {
-    std::vector<PythonCandidate> pythons = world.find ? world.find() : std::vector<PythonCandidate>{};
+    std::vector<PythonCandidate> pythons =
+        world.find ? world.find() : std::vector<PythonCandidate>{};
     if (!asked.empty()) pythons.push_back({asked, "asked"});
     Findings told;
     const auto say = [&](Finding finding) {

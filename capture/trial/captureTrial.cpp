@@ -54,8 +54,9 @@ PythonCameraAsk pythonAsk(const TrialOutcome& outcome, const std::optional<Camer
     PythonCameraAsk ask;
     ask.device = outcome.device;
     ask.backend = outcome.backend;
-    ask.mode = mode ? *mode
-                    : CameraMode{outcome.taken.size, outcome.taken.fourcc, outcome.taken.fps, false};
+    ask.mode = mode
+                   ? *mode
+                   : CameraMode{outcome.taken.size, outcome.taken.fourcc, outcome.taken.fps, false};
     ask.tool = {outcome.backend, outcome.taken.size.width, outcome.taken.size.height,
                 outcome.readFps, ""};
     for (const Finding& finding : outcome.findings) {

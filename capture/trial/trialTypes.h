@@ -64,8 +64,8 @@ struct CameraQuestions {
     // After frames stood queued (typically `trialAgeMs` old): CAP_PROP_BUFFERSIZE 1 read in
     // `mode` (if one) at the trial's pace, `workMs` a frame besides the read, and what it gave.
     std::function<std::optional<Finding>(const std::optional<CameraMode>& mode,
-                                         const TakenFormat& taken, double trialAgeMs,
-                                         double workMs, const Tell& tell)>
+                                         const TakenFormat& taken, double trialAgeMs, double workMs,
+                                         const Tell& tell)>
         bufferOne;
     // The Pythons a program would run, asked which cv2 they import and what it reads of the
     // camera, after a trial that read frames (`asked`: one more, named by the user).

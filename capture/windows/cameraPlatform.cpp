@@ -4,9 +4,8 @@
 #include <io.h>
 #include <psapi.h>
 
-#include <cstdio>
-
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <opencv2/videoio.hpp>
 
@@ -48,10 +47,9 @@ std::string systemDescription() {
     // GetVersionEx answers what the program's manifest claims; ntdll tells the real version.
     using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const auto getVersion =
-        ntdll ? reinterpret_cast<GetVersion>(
-                    reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")))
-              : nullptr;
+    const auto getVersion = ntdll ? reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
+                                        ::GetProcAddress(ntdll, "RtlGetVersion")))
+                                  : nullptr;
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     if (getVersion == nullptr || getVersion(&version) != 0) return "Windows";
@@ -88,7 +86,8 @@ void steerStopSignalsAway(bool) {}
 
 std::optional<long long> residentKilobytes() {
     PROCESS_MEMORY_COUNTERS counters{};
-    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return std::nullopt;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return std::nullopt;
     return static_cast<long long>(counters.WorkingSetSize / 1024);
 }
 

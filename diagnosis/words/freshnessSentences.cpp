@@ -71,7 +71,8 @@ std::string read(const Facts& f) {
     std::string sentence = "at " + ms(number(f, "workMs")) + " of work a frame, camera " +
                            decimal(f, "device") + " read " + wayOf(f);
     if (!f.value("finished", true)) {
-        return sentence + " did not end in time: the tool stopped waiting for it, and reads no more";
+        return sentence +
+               " did not end in time: the tool stopped waiting for it, and reads no more";
     }
     if (!f.value("opened", false)) {
         return sentence + " could not be opened" +
@@ -106,8 +107,9 @@ std::string best(const Facts& f) {
     return "at " + ms(number(f, "workMs")) + " of work a frame, camera " + decimal(f, "device") +
            "'s freshest frames for the least cost come " + wayOf(f) + ": " +
            ms(number(f, "medianAgeMs")) + " old (median; " + ms(number(f, "worstAgeMs")) +
-           " at worst) instead of " + ms(number(f, "asItComesMs")) + format(
-           " read as they come, at %.1f frames a second; its lines follow", number(f, "fps"));
+           " at worst) instead of " + ms(number(f, "asItComesMs")) +
+           format(" read as they come, at %.1f frames a second; its lines follow",
+                  number(f, "fps"));
 }
 
 std::string code(const Facts& f) {
@@ -121,10 +123,10 @@ std::string code(const Facts& f) {
     } else if (remedy == "grab-ahead") {
         where = "in place of each read";
         const std::string grabs = decimal(f, "grabs");
-        lines = python ? "[camera.grab() for _ in range(" + grabs +
-                             ")]; ok, frame = camera.retrieve()"
-                       : "for (int k = 0; k < " + grabs +
-                             "; ++k) camera.grab(); camera.retrieve(frame);";
+        lines =
+            python
+                ? "[camera.grab() for _ in range(" + grabs + ")]; ok, frame = camera.retrieve()"
+                : "for (int k = 0; k < " + grabs + "; ++k) camera.grab(); camera.retrieve(frame);";
     } else if (remedy == "reader-thread") {
         where = "once the camera is open, the last statement in place of each read";
         lines = python ? "import threading; newest = [None]; threading.Thread(target=lambda: "
@@ -154,9 +156,10 @@ std::string none(const Facts& f) {
                "shown to give fresher frames";
     }
     if (reason == "fresh-already") {
-        return camera + "'s frames are fresh at " + work + " already through " +
-               backendWords(f) + " (" + ms(number(f, "asItComesMs")) + format(
-               " old, within 1.5 of its %.0f ms periods): nothing to cure", number(f, "periodMs"));
+        return camera + "'s frames are fresh at " + work + " already through " + backendWords(f) +
+               " (" + ms(number(f, "asItComesMs")) +
+               format(" old, within 1.5 of its %.0f ms periods): nothing to cure",
+                      number(f, "periodMs"));
     }
     return "no remedy made " + camera + "'s frames clearly fresher at " + work +
            " than reading them as they come through " + backendWords(f) + " (" +
@@ -171,9 +174,10 @@ std::string bufferOne(const Facts& f) {
     const std::string pace = ms(number(f, "workMs"));
     if (!f.value("bufferSizeSet", false)) {
         return "set(CAP_PROP_BUFFERSIZE, 1) returned false for " + camera + " through " +
-               backendWords(f) + ": it does not take the buffer's size, so that is no cure here; "
-               "webcam-check --device " + decimal(f, "device") +
-               " --work TIME tries the other ways at your program's pace";
+               backendWords(f) +
+               ": it does not take the buffer's size, so that is no cure here; "
+               "webcam-check --device " +
+               decimal(f, "device") + " --work TIME tries the other ways at your program's pace";
     }
     std::string granted;
     if (f.contains("buffers")) {
@@ -182,14 +186,18 @@ std::string bufferOne(const Facts& f) {
                                : " (the driver granted " + std::to_string(buffers) +
                                      " buffers for the 1 asked)";
     }
-    const std::string figures = "with CAP_PROP_BUFFERSIZE 1" + granted + ", frames read at the "
-                                "trial's pace (" + pace + " a frame besides the read) were " +
+    const std::string figures = "with CAP_PROP_BUFFERSIZE 1" + granted +
+                                ", frames read at the "
+                                "trial's pace (" +
+                                pace + " a frame besides the read) were " +
                                 ms(number(f, "medianAgeMs")) + " old (median; " +
                                 ms(number(f, "worstAgeMs")) + " at worst) instead of " +
                                 ms(number(f, "trialAgeMs"));
     if (f.value("helped", false)) {
-        return figures + ": camera.set(CAP_PROP_BUFFERSIZE, 1) before the first read gives "
-                         "fresher frames on " + camera;
+        return figures +
+               ": camera.set(CAP_PROP_BUFFERSIZE, 1) before the first read gives "
+               "fresher frames on " +
+               camera;
     }
     return figures + ": it does not help on " + camera + "; webcam-check --device " +
            decimal(f, "device") + " --work TIME tries the other ways at your program's pace";
@@ -197,10 +205,10 @@ std::string bufferOne(const Facts& f) {
 
 std::string notRead(const Facts& f) {
     const std::string camera = "camera " + decimal(f, "device");
-    const std::string why = !f.value("opened", false)
-                                ? camera + " could not be opened"
-                                : camera + " gave the trial " + frames(whole(f, "framesRead")) +
-                                      " of 60";
+    const std::string why =
+        !f.value("opened", false)
+            ? camera + " could not be opened"
+            : camera + " gave the trial " + frames(whole(f, "framesRead")) + " of 60";
     return why + ", so it was not read at a program's pace (--work " +
            format("%.0fms", number(f, "workMs")) + "): make it deliver first";
 }

@@ -119,7 +119,8 @@ std::string waiting(const Facts& f) {
         return "a read of " + camera + " failed " + format("%.1f s", number(f, "at")) +
                " into the long read, after waiting " + seconds(number(f, "waitedSeconds")) +
                ": reading on from the same capture, then releasing it and opening it again, "
-               "until it delivers (up to " + limit + ")";
+               "until it delivers (up to " +
+               limit + ")";
     }
     if (step == "msmf-reopen") {
         return "Media Foundation took " + seconds(number(f, "openSeconds")) + " to open " + camera +
@@ -142,11 +143,10 @@ std::string waiting(const Facts& f) {
     }
     if (step == "python") {
         const long long pythons = whole(f, "pythons");
-        return "asking " + std::to_string(pythons) +
-               (pythons == 1 ? " Python" : " Pythons") + " a program would run which cv2 " +
-               (pythons == 1 ? "it imports" : "each imports") + " and what cv2.VideoCapture(" +
-               decimal(f, "device") + ") gets there, from an empty folder of the tool's own (up to " +
-               limit + " in all)";
+        return "asking " + std::to_string(pythons) + (pythons == 1 ? " Python" : " Pythons") +
+               " a program would run which cv2 " + (pythons == 1 ? "it imports" : "each imports") +
+               " and what cv2.VideoCapture(" + decimal(f, "device") +
+               ") gets there, from an empty folder of the tool's own (up to " + limit + " in all)";
     }
     if (step == "buffer-one") {
         return "reading " + camera + " again with CAP_PROP_BUFFERSIZE 1 at the trial's pace (" +

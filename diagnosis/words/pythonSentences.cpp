@@ -49,17 +49,18 @@ std::string cv2(const Facts& f) {
     } else if (installed == "conda") {
         how = "conda's " + text(f, "package");
     } else {
-        how = "no package the tool knows (not Debian's, pip's or conda's): a build of your own, "
-              "or a copy";
+        how =
+            "no package the tool knows (not Debian's, pip's or conda's): a build of your own, "
+            "or a copy";
     }
     std::string backends;
     for (const Facts& backend : f.at("backends")) {
         backends += (backends.empty() ? "" : ", ") + backend.get<std::string>();
     }
     return fullName(python) + " imports cv2 " + text(f, "cv2Version") + " from " +
-           text(f, "cv2File") + ", " + how + "; its camera back ends: " +
-           (backends.empty() ? std::string("none told") : backends) + "; its GUI: " +
-           (text(f, "gui").empty() ? std::string("not told") : text(f, "gui"));
+           text(f, "cv2File") + ", " + how +
+           "; its camera back ends: " + (backends.empty() ? std::string("none told") : backends) +
+           "; its GUI: " + (text(f, "gui").empty() ? std::string("not told") : text(f, "gui"));
 }
 
 std::string noCv2(const Facts& f) {
@@ -69,8 +70,10 @@ std::string noCv2(const Facts& f) {
             ? "install Debian's with apt install python3-opencv"
             : "install it into that interpreter with " + text(python, "path") +
                   " -m pip install opencv-python (in a venv of your own, python3 -m venv)";
-    return fullName(python) + " cannot import cv2 (" + text(f, "error") + "): a script it runs "
-           "gets no OpenCV at all; " + install;
+    return fullName(python) + " cannot import cv2 (" + text(f, "error") +
+           "): a script it runs "
+           "gets no OpenCV at all; " +
+           install;
 }
 
 std::string noGui(const Facts& f) {
@@ -88,8 +91,8 @@ std::string camera(const Facts& f) {
         sentence += " does not open camera " + device;
         if (!text(read, "error").empty()) sentence += " (" + text(read, "error") + ")";
     } else if (whole(read, "frames") == 0) {
-        sentence += " opens camera " + device + " through " + text(read, "backend") +
-                    " but reads no frame";
+        sentence +=
+            " opens camera " + device + " through " + text(read, "backend") + " but reads no frame";
         if (!text(read, "error").empty()) sentence += " (" + text(read, "error") + ")";
     } else {
         sentence += " opens camera " + device + " through " + text(read, "backend") +
@@ -103,15 +106,16 @@ std::string camera(const Facts& f) {
     if (f.contains("lines") && f.contains("toolLines")) {
         const Facts& lines = f.at("lines");
         const bool delivered = lines.value("opened", false) && whole(lines, "frames") > 0;
-        sentence += delivered ? "; the tool's lines for Python deliver there too, " +
-                                    readWords(lines) + ": " + text(f, "toolLines")
-                              : "; the tool's lines for Python fail there (" +
-                                    (text(lines, "error").empty()
-                                         ? std::string(lines.value("opened", false)
-                                                           ? "no frame"
-                                                           : "the camera did not open")
-                                         : text(lines, "error")) +
-                                    "): " + text(f, "toolLines");
+        sentence +=
+            delivered
+                ? "; the tool's lines for Python deliver there too, " + readWords(lines) + ": " +
+                      text(f, "toolLines")
+                : "; the tool's lines for Python fail there (" +
+                      (text(lines, "error").empty()
+                           ? std::string(lines.value("opened", false) ? "no frame"
+                                                                      : "the camera did not open")
+                           : text(lines, "error")) +
+                      "): " + text(f, "toolLines");
     }
     return sentence;
 }

@@ -10,11 +10,11 @@
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
 #include "diagnosis/words/freshnessSentences.h"
-#include "diagnosis/words/pythonSentences.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/mediaFoundationSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
 #include "diagnosis/words/programSentences.h"
+#include "diagnosis/words/pythonSentences.h"
 #include "diagnosis/words/sentenceWords.h"
 #include "diagnosis/words/usbSentences.h"
 
@@ -612,8 +612,8 @@ const std::map<std::string, Sentence>& sentences() {
          }},
         {"report.written",
          [](const Facts& f) {
-             return "wrote the report to " + text(f, "file") + " (" +
-                    decimal(f, "kilobytes") + " KB): open it in a browser";
+             return "wrote the report to " + text(f, "file") + " (" + decimal(f, "kilobytes") +
+                    " KB): open it in a browser";
          }},
         {"report.not-written",
          [](const Facts& f) {

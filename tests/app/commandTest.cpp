@@ -111,8 +111,8 @@ protected:
                 }
                 return result;
             },
-            [&](const TrialOutcome& outcome, const std::optional<CameraMode>& mode,
-                double workMs, const Tell& tell) {
+            [&](const TrialOutcome& outcome, const std::optional<CameraMode>& mode, double workMs,
+                const Tell& tell) {
                 freshDevice = outcome.device;
                 freshMode = mode;
                 freshWorkMs = workMs;
@@ -157,8 +157,8 @@ protected:
     int freshDevice = -1;                             // and what they were asked
     std::optional<CameraMode> freshMode;
     double freshWorkMs = 0;
-    std::string pythonChecked;  // what --python's check was asked
-    std::vector<LongReadCamera> longReadCameras;      // the cameras read on, as given
+    std::string pythonChecked;                    // what --python's check was asked
+    std::vector<LongReadCamera> longReadCameras;  // the cameras read on, as given
     double longReadSeconds = 0;
     bool longReadJson = false;
 };
@@ -774,7 +774,8 @@ PaceRead pacedRead(const char* remedy, double ageMs) {
     read.backend = "V4L2";
     read.remedy = remedy;
     read.opened = true;
-    for (int k = 0; k < 10; ++k) read.frames.push_back({1000.0 + 190 * k, 1000.0 + 190 * k - ageMs});
+    for (int k = 0; k < 10; ++k)
+        read.frames.push_back({1000.0 + 190 * k, 1000.0 + 190 * k - ageMs});
     return read;
 }
 
@@ -782,8 +783,7 @@ TEST_F(ScriptRun, TheWorkOfAProgramIsReadAfterATrialThatDelivered) {
     freshReads = {pacedRead(remedies::asItComes, 550), pacedRead(remedies::bufferOne, 250)};
     freshReads[1].bufferSizeSet = true;
     freshReads[1].buffers = 2;
-    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--work", "150ms", "--mode",
-                   "64x48"},
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--work", "150ms", "--mode", "64x48"},
                   always),
               0);
     expectValidReport(out.str());

@@ -1,7 +1,6 @@
 // The Pythons asked after the trial: on a fake world, whom it asks and what it says first; on
 // this machine, the probe run for real from an empty folder, bounded in time and output.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,8 +39,9 @@ struct FakeWorld {
             arguments = args;
             ProbeRun run;
             run.started = true;
-            run.output = "webcam-check-probe: {\"imported\": false, \"version\": \"3.11.2\", "
-                         "\"error\": \"ModuleNotFoundError: No module named 'cv2'\"}\n";
+            run.output =
+                "webcam-check-probe: {\"imported\": false, \"version\": \"3.11.2\", "
+                "\"error\": \"ModuleNotFoundError: No module named 'cv2'\"}\n";
             return run;
         };
         world.folder = "/home/u/project";
@@ -130,9 +130,9 @@ TEST_F(RealPython, AProbeThatHangsOrFloodsIsEndedAtItsBound) {
     EXPECT_TRUE(hang.started);
     EXPECT_FALSE(hang.finished);
     EXPECT_LT(hang.seconds, 30);
-    const ProbeRun flood = runPython("/usr/bin/python3",
-                                     "import sys\nwhile True: sys.stdout.write('x' * 65536)", {},
-                                     std::chrono::seconds(30), 4096);
+    const ProbeRun flood =
+        runPython("/usr/bin/python3", "import sys\nwhile True: sys.stdout.write('x' * 65536)", {},
+                  std::chrono::seconds(30), 4096);
     EXPECT_TRUE(flood.flooded);
     EXPECT_EQ(flood.output.size(), 4096u);
     EXPECT_FALSE(notAnInterpreter("/usr/bin/python3").has_value());

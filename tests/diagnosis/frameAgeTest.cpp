@@ -224,9 +224,9 @@ TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
 }
 
 TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {
-    EXPECT_EQ(sentenceOf(judgeFreshness(0, 150, period,
-                                        {paced(remedies::asItComes, 90),
-                                         paced(remedies::readerThread, 80)})
+    EXPECT_EQ(sentenceOf(judgeFreshness(
+                             0, 150, period,
+                             {paced(remedies::asItComes, 90), paced(remedies::readerThread, 80)})
                              .back()),
               "no remedy made camera 0's frames clearly fresher at 150 ms of work a frame than "
               "reading them as they come through V4L2 (90 ms old) without costing the program "

@@ -45,8 +45,9 @@ ProbeRun answered(const std::string& answer, const std::string& before = "") {
 const PythonCandidate system{"/usr/bin/python3", "system"};
 const PythonCandidate onPath{"/root/.pyenv/shims/python3", "python3"};
 const PythonCandidate venv{"/home/u/venv/bin/python", "asked"};
-const ToolRead gstreamer{"GSTREAMER", 3840, 2160, 2.4,
-                         "camera = cv2.VideoCapture(0, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_FPS, 25)"};
+const ToolRead gstreamer{
+    "GSTREAMER", 3840, 2160, 2.4,
+    "camera = cv2.VideoCapture(0, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_FPS, 25)"};
 
 std::vector<std::string> idsOf(const Findings& findings) {
     std::vector<std::string> ids;
@@ -77,10 +78,16 @@ TEST(UserPython, TheProbesAnswerIsReadAndJudged) {
         std::vector<std::string> ids;
         std::string installed;  // of python.cv2, or the reason of python.no-answer
     } cases[] = {
-        {"DebiansBuild", system, answered(debianAnswer, "GStreamer warning\n"),
-         {"python.cv2", "python.camera"}, "debian"},
-        {"AHeadlessWheel", venv, answered(headlessWheel),
-         {"python.cv2", "python.no-gui", "python.camera"}, "pip"},
+        {"DebiansBuild",
+         system,
+         answered(debianAnswer, "GStreamer warning\n"),
+         {"python.cv2", "python.camera"},
+         "debian"},
+        {"AHeadlessWheel",
+         venv,
+         answered(headlessWheel),
+         {"python.cv2", "python.no-gui", "python.camera"},
+         "pip"},
         {"NoCv2", onPath, answered(noCv2), {"python.no-cv2"}, ""},
         {"ANumpyMismatch", system, answered(numpyMismatch), {"python.no-cv2"}, ""},
         {"AFlood", system, flood, {"python.no-answer"}, "flooded"},

@@ -193,6 +193,9 @@ if [ -f "$here/$name.keeps" ]; then
              "${command[@]}")
 fi
 
+# The Pythons a program would run are asked only where the scenario is about them: each takes
+# seconds to import OpenCV in the VM.
+case $name in python-*) ;; *) options+=(--env WEBCAM_CHECK_PYTHONS=) ;; esac
 stdin=/dev/null
 [ ! -f "$here/$name.in" ] || stdin=$here/$name.in
 status=0

@@ -12,8 +12,7 @@ namespace {
 bool wellFormed(std::string text, bool milliseconds) {
     if (milliseconds && text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0) {
         text.resize(text.size() - 2);
-    } else if (!text.empty() &&
-               (text.back() == 's' || text.back() == 'm' || text.back() == 'h')) {
+    } else if (!text.empty() && (text.back() == 's' || text.back() == 'm' || text.back() == 'h')) {
         text.pop_back();
     }
     int digits = 0;

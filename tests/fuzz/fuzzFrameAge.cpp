@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const PaceRead& read : reads) {
         const AgeFigures figures = ageFigures(read, periodMs);
         REQUIRE(figures.skipped >= 0);
-        REQUIRE(figures.medianMs == -1 || (figures.medianMs >= 0 && figures.worstMs >= figures.medianMs));
+        REQUIRE(figures.medianMs == -1 ||
+                (figures.medianMs >= 0 && figures.worstMs >= figures.medianMs));
     }
     return 0;
 }

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<PythonAnswer> answer = parsePythonAnswer(run.output, &why);
     REQUIRE(answer.has_value() || !why.empty());
     const PythonCandidate python{"/usr/bin/python3", "system"};
-    const Findings findings = judgePython(python, run, {{0, ToolRead{"V4L2", 640, 480, 30, "x"}}}, 40);
+    const Findings findings =
+        judgePython(python, run, {{0, ToolRead{"V4L2", 640, 480, 30, "x"}}}, 40);
     REQUIRE(!findings.empty());
     for (const Finding& finding : findings) REQUIRE(!sentenceOf(finding).empty());
     return 0;

@@ -108,7 +108,8 @@ TEST(FramePlot, aGapMarksTheFramesItLost) {
 TEST(FramePlot, manyGapsLabelOnlyTheLargestApartFromEachOther) {
     // 31 gaps in 60 frames, as a camera that loses every other frame or so gives.
     std::vector<double> times{1000};
-    for (int k = 1; k < 60; ++k) times.push_back(times.back() + (k % 2 == 0 ? 40 : 80 + k % 7 * 40));
+    for (int k = 1; k < 60; ++k)
+        times.push_back(times.back() + (k % 2 == 0 ? 40 : 80 + k % 7 * 40));
     const std::vector<FrameInterval> frames = frameIntervals(times, {}, {}, 40);
     const SvgPlot plot = timingPlot(frames, 40);
     ASSERT_GT(plot.marks.size(), 25u);  // every gap marked
@@ -305,8 +306,9 @@ TEST(HtmlReport, theTimingPlotSpeaksOfThePeriodTheFindingsJudgedBy) {
     page.report = trialReport(0, "USB Camera");  // set to 30 fps
     page.report["trial"]["findings"].push_back(
         {{"id", "timing.gaps"},
-         {"sentence", "by the driver's timestamps 31 frames are missing (the camera's period is "
-                      "134 ms)"},
+         {"sentence",
+          "by the driver's timestamps 31 frames are missing (the camera's period is "
+          "134 ms)"},
          {"facts", {{"periodMs", 134.0}}}});
     page.trials.push_back(trialPage(0));
     const std::string html = htmlReport(page);
