@@ -10,6 +10,13 @@
 
 namespace {
 
+// The command line of `words`, after the program's name.
+Arguments parseLine(const std::vector<std::string>& words) {
+    std::vector<std::string> args{"webcam-check"};
+    args.insert(args.end(), words.begin(), words.end());
+    return parseArguments(args);
+}
+
 struct ArgumentCase {
     const char* name;
     std::vector<std::string> args;  // after the program's name
@@ -386,10 +393,8 @@ TEST(CommandLine, ADurationGoesWithTheTrialOfOneCameraOrSeveral) {
          "option '--duration' is given twice"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"webcam-check"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const Arguments parsed = parseArguments(args);
+        const Arguments parsed = parseLine(c.args);
         EXPECT_EQ(parsed.error, c.error);
         EXPECT_EQ(parsed.command, *c.error ? Command::BadUsage : Command::Trial);
         EXPECT_DOUBLE_EQ(parsed.durationSeconds, c.seconds);
@@ -418,10 +423,8 @@ TEST(CommandLine, AProgramsWorkGoesWithTheTrialOfOneCamera) {
         {{"--device", "0,2", "--work", "150ms"}, 0, "option '--work' takes one camera, not 2"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"webcam-check"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const Arguments parsed = parseArguments(args);
+        const Arguments parsed = parseLine(c.args);
         EXPECT_EQ(parsed.error, c.error);
         EXPECT_EQ(parsed.command, c.error.empty() ? Command::Trial : Command::BadUsage);
         EXPECT_DOUBLE_EQ(parsed.workSeconds, c.seconds);
@@ -444,10 +447,8 @@ TEST(CommandLine, APythonGoesWithTheTrialOfOneCamera) {
          "option '--python' takes one camera, not 2"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"webcam-check"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const Arguments parsed = parseArguments(args);
+        const Arguments parsed = parseLine(c.args);
         EXPECT_EQ(parsed.error, c.error);
         EXPECT_EQ(parsed.python, c.python);
     }

@@ -9,6 +9,7 @@
 #include "diagnosis/frameAge.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
+#include "tests/fuzz/soundWords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
@@ -36,14 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Findings findings = judgeFreshness(0, workMs, periodMs, reads);
     REQUIRE(findings.size() >= reads.size() + 1 && findings.size() <= reads.size() + 3);
-    for (const Finding& finding : findings) {
-        for (const auto& [name, value] : finding.facts.items()) {
-            REQUIRE(!value.is_number() || std::isfinite(value.get<double>()));
-        }
-        const std::string sentence = sentenceOf(finding);
-        REQUIRE(sentence.find("nan") == std::string::npos);
-        REQUIRE(sentence.find("inf") == std::string::npos);
-    }
+    requireSoundWords(findings);
     for (const PaceRead& read : reads) {
         const AgeFigures figures = ageFigures(read, periodMs);
         REQUIRE(figures.skipped >= 0);

@@ -9,6 +9,7 @@
 #include "diagnosis/frameTiming.h"
 #include "diagnosis/words/sentences.h"
 #include "tests/fuzz/fuzzCheck.h"
+#include "tests/fuzz/soundWords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
@@ -28,13 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Findings findings = judgeTiming(tally, setFps);
     REQUIRE(findings.size() <= 3);
-    for (const Finding& finding : findings) {
-        for (const auto& [name, value] : finding.facts.items()) {
-            REQUIRE(!value.is_number() || std::isfinite(value.get<double>()));
-        }
-        const std::string sentence = sentenceOf(finding);
-        REQUIRE(sentence.find("nan") == std::string::npos);
-        REQUIRE(sentence.find("inf") == std::string::npos);
-    }
+    requireSoundWords(findings);
     return 0;
 }
