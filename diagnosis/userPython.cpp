@@ -147,6 +147,11 @@ std::string installKind(const PythonAnswer& answer) {
 
 Findings judgePython(const PythonCandidate& candidate, const ProbeRun& run,
                      const std::vector<std::pair<int, ToolRead>>& tool, double boundSeconds) {
+    if (candidate.how == "store-alias") {
+        Finding alias{"python.store-alias"};
+        alias.facts["python"] = who(candidate, nullptr);
+        return {alias};
+    }
     Finding ended{"python.no-answer"};
     ended.facts["python"] = who(candidate, nullptr);
     if (!run.started) {

@@ -11,7 +11,9 @@
 // An interpreter a program would run, and how it was found.
 struct PythonCandidate {
     std::string path;  // as found: "/usr/bin/python3", "/home/u/venv/bin/python"
-    std::string how;   // "python3", "python" (on the PATH), "system", "asked" (--python), "py"
+    // "python3", "python" (on the PATH), "system", "asked" (--python), "py" (Windows' launcher),
+    // "store-alias" (python on Windows' PATH that only opens the Microsoft Store)
+    std::string how;
 };
 
 // One read of a camera in that Python.

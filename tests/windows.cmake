@@ -1,5 +1,5 @@
 # The tests of the Windows build, run under wine in a prefix of their own.
-target_sources(unit-tests PRIVATE capture/captureTrialWindowsTest.cpp
+target_sources(unit-tests PRIVATE capture/captureTrialWindowsTest.cpp capture/pythonRunWindowsTest.cpp
                                   devices/dshowDevicesTest.cpp
                                   devices/mediaFoundationDevicesTest.cpp
                                   diagnosis/dshow/cameraControlsTest.cpp

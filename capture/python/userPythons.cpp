@@ -96,7 +96,10 @@ Findings askPythons(const std::vector<PythonCameraAsk>& cameras, const std::stri
     for (const PythonCameraAsk& camera : cameras) tool.emplace_back(camera.device, camera.tool);
     const std::string argument = probeArgument(cameras);
     for (const PythonCandidate& python : pythons) {
-        const ProbeRun run = world.run(python.path, pythonProbeText(), {argument});
+        // The Store's alias would open the Store: it is told, not run.
+        const ProbeRun run = python.how == "store-alias"
+                                 ? ProbeRun{}
+                                 : world.run(python.path, pythonProbeText(), {argument});
         for (Finding& finding : judgePython(python, run, tool, pythonBoundSeconds)) {
             say(std::move(finding));
         }

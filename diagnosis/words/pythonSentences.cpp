@@ -147,4 +147,11 @@ std::string noAnswer(const Facts& f) {
     return sentence + ")";
 }
 
+std::string storeAlias(const Facts& f) {
+    return "python on the PATH (" + text(f.at("python"), "path") +
+           ") is the Microsoft Store's alias, which opens the Store instead of running Python: a "
+           "script run with python here gets no Python at all; install Python, or turn the alias "
+           "off under the system's App execution aliases (the tool did not run it)";
+}
+
 }  // namespace pythonSentences

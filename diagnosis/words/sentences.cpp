@@ -593,6 +593,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"python.camera", pythonSentences::camera},
         {"python.shadowed", pythonSentences::shadowed},
         {"python.no-answer", pythonSentences::noAnswer},
+        {"python.store-alias", pythonSentences::storeAlias},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

@@ -187,6 +187,20 @@ TEST(UserPython, EachPythonIsToldWithWhatToDo) {
               "run /usr/bin/python3 -c \"import cv2\" yourself to see where it waits");
 }
 
+TEST(UserPython, TheStoresAliasIsToldNotRun) {
+    const Findings findings = judgePython(
+        {"C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps\\python.exe", "store-alias"},
+        answered(debianAnswer), {}, 40);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].id, "python.store-alias");
+    EXPECT_EQ(
+        sentenceOf(findings[0]),
+        "python on the PATH (C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps\\python.exe) "
+        "is the Microsoft Store's alias, which opens the Store instead of running Python: a "
+        "script run with python here gets no Python at all; install Python, or turn the "
+        "alias off under the system's App execution aliases (the tool did not run it)");
+}
+
 TEST(UserPython, ACv2InTheCurrentFolderIsToldNeverRun) {
     EXPECT_FALSE(shadowingCv2("/home/u/project", false, false).has_value());
     const std::optional<Finding> file = shadowingCv2("/home/u/project", true, false);
