@@ -50,8 +50,9 @@ add_vm_scenarios(controls controls-uvc controls-interrupted controls-sigint-igno
 # driver grants two buffers for one) and the USB webcam (which grants one); and without --work,
 # one buffer proven at the trial's pace where the preview kept the frames waiting.
 add_vm_scenarios(work-vivid work-uvc uvc-queued)
-# The user's own Pythons: one without cv2 first on the PATH, the system's with Debian's, one named
-# whose cv2.VideoCapture(0) reads through V4L2, and a cv2.py beside it told, never run.
+# The user's own Pythons: a venv without cv2 first on the PATH, a python whose cv2.VideoCapture(0)
+# reads through V4L2, the system's with Debian's cv2, a venv named with --python, and a cv2.py
+# beside them told, never run.
 add_vm_scenarios(python-everywhere)
 # Read on for minutes after the trial: a USB webcam that stalls for 15 s, and one pulled out and
 # plugged in again, ended with SIGTERM once it came back.

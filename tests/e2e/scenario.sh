@@ -128,11 +128,13 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
             [ "$(basename "$plugin")" = libgstvideo4linux2.so ] || ln -s "$plugin" "$plugins/"
         done
         options=(--env "GST_PLUGIN_SYSTEM_PATH_1_0=$plugins") ;;
-    python-everywhere)   # a venv without cv2 first on the PATH, the system's Python with
-        # Debian's, a Python named that has no GStreamer v4l2src, run from a folder whose cv2.py
-        # would say "shadow" if it were ever imported
-        options=(--pre "python3 -m venv --without-pip /tmp/venv" --cwd "$here/python-project"
-                 --env PATH=/tmp/venv/bin:/usr/local/bin:/usr/bin:/bin) ;;
+    python-everywhere)   # a venv without cv2 first on the PATH for python3, a python before
+        # it whose GStreamer finds no v4l2src, the system's Python with Debian's cv2, another venv
+        # named with --python, and a cv2.py in the folder run from that would say "shadow"
+        options=(--pre "python3 -m venv --without-pip /tmp/venv &&
+                        python3 -m venv --without-pip /tmp/named-venv"
+                 --cwd "$here/python-project"
+                 --env "PATH=$here/python-wrappers:/tmp/venv/bin:/usr/local/bin:/usr/bin:/bin") ;;
 esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
