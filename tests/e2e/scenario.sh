@@ -4,7 +4,7 @@
 # NAME.err, where there is one, is an extended regular expression that some line of the
 # tool's standard error must match; after a leading '!', one that no line may match.
 # NAME.args holds the tool's arguments, one a line (@OUT@ stands for the results directory,
-# which the guest sees at the same path; @HERE@ for this script's folder); NAME.status the exit status expected (default 0).
+# which the guest sees at the same path); NAME.status the exit status expected (default 0).
 # Where NAME.json is, standard output must be one JSON document valid against the report's
 # schema, of which each line of NAME.json is a Python expression (on `report`) that holds.
 # Where NAME.order is, standard error joins standard output in one stream, in the order the
@@ -49,6 +49,7 @@ if underTmp "$helpers"; then
     helpers=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
     staged+=("$helpers")
     cp "$here"/*.py "$helpers/"
+    cp -r "$here/python-project" "$here/python-wrappers" "$helpers/"
 fi
 
 options=()
@@ -133,8 +134,8 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
         # named with --python, and a cv2.py in the folder run from that would say "shadow"
         options=(--pre "python3 -m venv --without-pip /tmp/venv &&
                         python3 -m venv --without-pip /tmp/named-venv"
-                 --cwd "$here/python-project"
-                 --env "PATH=$here/python-wrappers:/tmp/venv/bin:/usr/local/bin:/usr/bin:/bin") ;;
+                 --cwd "$helpers/python-project"
+                 --env "PATH=$helpers/python-wrappers:/tmp/venv/bin:/usr/local/bin:/usr/bin:/bin") ;;
 esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
@@ -143,10 +144,7 @@ command=("$tool")
 outArgument=$out
 case $tool in *.exe) outArgument=Z:$out ;; esac
 if [ -f "$here/$name.args" ]; then
-    while IFS= read -r arg; do
-        arg=${arg//@HERE@/$here}
-        command+=("${arg//@OUT@/$outArgument}")
-    done < "$here/$name.args"
+    while IFS= read -r arg; do command+=("${arg//@OUT@/$outArgument}"); done < "$here/$name.args"
 fi
 # A user outside the group video, as a distribution sets the camera up.
 [ "$name" = no-permission ] && command=(setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}")
