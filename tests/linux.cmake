@@ -47,9 +47,9 @@ add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uv
 # when the tool is stopped in the middle of a proof.
 add_vm_scenarios(controls controls-uvc controls-interrupted controls-sigint-ignored)
 # How old a program's frames are at 150 ms of work each, and the remedy proven: vivid (whose
-# driver grants two buffers for one) and the USB webcam (which grants one); and without --work,
-# one buffer proven at the trial's pace where the preview kept the frames waiting.
-add_vm_scenarios(work-vivid work-uvc uvc-queued)
+# driver grants two buffers for one) and the USB webcam (which grants one), whose preview keeps
+# the trial's frames waiting, so that one buffer is proven at the trial's pace first.
+add_vm_scenarios(work-vivid work-uvc)
 # The user's own Pythons: a venv without cv2 first on the PATH, a python whose cv2.VideoCapture(0)
 # reads through V4L2, the system's with Debian's cv2, a venv named with --python, and a cv2.py
 # beside them told, never run.

@@ -118,8 +118,8 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     uvc-narrow-link) options=(--no-vivid --uvc 'maxpacket:1024') ;;   # 8 MB/s for 18 MB/s of YUYV
     uvc-unbound)   # plugged in, but its driver let go of it
         options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
-    uvc-queued) options=(--no-vivid --uvc '' --xvfb) ;;   # its preview slower than its frames
-    uvc-* | wine-uvc | controls-uvc | work-uvc) options=(--no-vivid --uvc '') ;;
+    work-uvc) options=(--no-vivid --uvc '' --xvfb) ;;   # its preview slower than its frames
+    uvc-* | wine-uvc | controls-uvc) options=(--no-vivid --uvc '') ;;
     controls | controls-interrupted | controls-sigint-ignored | wine-controls)   # one webcam
         options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;
     default-without-v4l2src)   # GStreamer without gstreamer1.0-plugins-good's camera element
