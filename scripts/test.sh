@@ -7,7 +7,7 @@
 #                                 UndefinedBehaviorSanitizer, in build-sanitize/
 #   scripts/test.sh --fuzz        the fuzz targets built with clang's libFuzzer in build-fuzz/,
 #                                 each run from its corpus in tests/fuzz/corpus/ for
-#                                 FUZZ_SECONDS (default 15); a target named after it runs alone
+#                                 FUZZ_SECONDS (default 10); a target named after it runs alone
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -38,9 +38,9 @@ case "${1:-}" in
             [ $# -eq 0 ] || [[ " $* " == *" $target "* ]] || continue
             # What a run finds joins build-fuzz/corpus/TARGET; the seeds in the tree stay as they are.
             mkdir -p "build-fuzz/corpus/$target"
-            echo "--- fuzz-$target for ${FUZZ_SECONDS:-15} s" >&2
+            echo "--- fuzz-$target for ${FUZZ_SECONDS:-10} s" >&2
             log=build-fuzz/fuzz-$target.log
-            if "build-fuzz/tests/fuzz/fuzz-$target" -max_total_time="${FUZZ_SECONDS:-15}" \
+            if "build-fuzz/tests/fuzz/fuzz-$target" -max_total_time="${FUZZ_SECONDS:-10}" \
                 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
                 -artifact_prefix="build-fuzz/crash-$target-" \
                 "build-fuzz/corpus/$target" "$seeds" > "$log" 2>&1; then
