@@ -195,51 +195,49 @@ void tellDecoderComplaints(std::vector<TrialOutcome>& outcomes, const std::vecto
     for (std::size_t k : compressed) outcomes[k].findings.push_back(damaged);
 }
 
-// Asks each camera that opened its mode, then reads them all at once, each on a reader of its
-// own started in the order given once the one before had its first read, and waits for all;
-// what libraries write on standard error meanwhile is sorted into `decoder`. Returns whether
-// the frames were shown.
-bool readTogether(const std::vector<TogetherCamera>& cameras, Preview preview,
+// In the order given, opens each camera whose turn it is, asks its mode and starts its reader,
+// each once the one before had its first read, and waits for all; what libraries write on
+// standard error meanwhile is sorted into `decoder`. Returns whether the frames were shown.
+bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
                   const std::vector<Say>& says, std::vector<TrialOutcome>& outcomes,
                   std::vector<CameraRead>& reads, DecoderTally& decoder) {
     const std::size_t count = cameras.size();
     Shared shared;
     shared.latest.resize(count);
-    int opened = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        TrialOutcome& outcome = outcomes[k];
-        outcome.device = cameras[k].deviceIndex;
-        outcome.backend = backendNameOf(cameraApi());
-        outlive(outcome, says[k], [&] { outcome.opened = cameras[k].capture->isOpened(); });
-        if (!outcome.opened) {
-            if (cameras[k].ask.whyNotOpened) tellWhy(outcome, says[k], cameras[k].ask.whyNotOpened);
-            continue;
-        }
-        ++opened;
-        if (cameras[k].mode) {
-            outlive(outcome, says[k], [&] { askForMode(*cameras[k].capture, *cameras[k].mode); });
-        }
-    }
-    std::size_t first = 0;
-    while (first < count && !outcomes[first].opened) ++first;
-    const bool showPreview = preview == Preview::Window && first < count &&
-                             createPreviewWindow(outcomes[first], says[first]);
+    std::optional<std::size_t> first;  // the first camera that opened: the window is its to tell of
+    bool showPreview = false;
     DivertedErrors diverted = divertStandardError();
     std::vector<std::thread> readers;
     for (std::size_t k = 0; k < count; ++k) {
-        if (!outcomes[k].opened) continue;
-        readers.emplace_back(readOneCamera, std::cref(cameras[k]), k, showPreview,
-                             std::ref(outcomes[k]), std::ref(reads[k]), std::cref(says[k]),
-                             std::ref(shared));
+        TogetherCamera& camera = cameras[k];
+        TrialOutcome& outcome = outcomes[k];
+        outcome.device = camera.deviceIndex;
+        outcome.backend = backendNameOf(cameraApi());
+        if (camera.open) outlive(outcome, says[k], [&] { camera.capture = camera.open(); });
+        outlive(outcome, says[k],
+                [&] { outcome.opened = camera.capture && camera.capture->isOpened(); });
+        if (!outcome.opened) {
+            if (camera.ask.whyNotOpened) tellWhy(outcome, says[k], camera.ask.whyNotOpened);
+            continue;
+        }
+        if (camera.mode)
+            outlive(outcome, says[k], [&] { askForMode(*camera.capture, *camera.mode); });
+        if (!first) {
+            first = k;
+            showPreview = preview == Preview::Window && createPreviewWindow(outcome, says[k]);
+        }
+        readers.emplace_back(readOneCamera, std::cref(camera), k, showPreview, std::ref(outcome),
+                             std::ref(reads[k]), std::cref(says[k]), std::ref(shared));
         const int started = static_cast<int>(readers.size());
         waitForReaders(shared, showPreview, diverted, decoder,
                        [&] { return shared.started >= started; });
     }
+    const int running = static_cast<int>(readers.size());
     waitForReaders(shared, showPreview, diverted, decoder,
-                   [&] { return shared.finished >= opened; });
+                   [&] { return shared.finished >= running; });
     for (std::thread& reader : readers) reader.join();
     endDiversion(diverted, decoder);
-    if (showPreview) outlive(outcomes[first], says[first], [] { cv::destroyAllWindows(); });
+    if (showPreview) outlive(outcomes[*first], says[*first], [] { cv::destroyAllWindows(); });
     return showPreview;
 }
 
@@ -247,15 +245,15 @@ CameraMode modeTaken(const TakenFormat& taken) {
     return {taken.size, taken.fourcc, taken.fps, true};
 }
 
-// Reads `cameras` together again, each opened anew through `reopen` in the order given, saying
-// nothing; within `limit`. Whether each delivered its 60 frames; none when the read did not
-// end in time.
+// Reads `cameras` together again, each opened anew through `reopen` in its turn, saying nothing;
+// within `limit`. Whether each delivered its 60 frames; none when the read did not end in time.
 std::optional<bool> deliverTogether(std::vector<TogetherCamera> cameras, const CameraOpener& reopen,
                                     std::chrono::milliseconds limit) {
     auto delivered = std::make_shared<bool>(false);
     const bool finished = finishWithin(limit, [cameras, reopen, delivered]() mutable {
         for (TogetherCamera& camera : cameras) {
-            camera.capture = reopen(camera.deviceIndex, cameraApi());
+            const int device = camera.deviceIndex;
+            camera.open = [reopen, device] { return reopen(device, cameraApi()); };
         }
         const std::vector<Say> quiet(cameras.size(), [](const Finding&) {});
         std::vector<TrialOutcome> outcomes(cameras.size());
@@ -354,29 +352,21 @@ std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
                                            Preview preview, std::ostream& out, std::ostream& err) {
     if (preview == Preview::Window && !previewPossible()) preview = Preview::NoDisplay;
     std::vector<TogetherCamera> cameras;
-    std::vector<TrialOutcome> openings(devices.size());
     for (std::size_t k = 0; k < devices.size(); ++k) {
         TogetherCamera camera;
         camera.deviceIndex = devices[k];
         camera.listing = listings[k];
         camera.mode = modes[k];
         camera.ask = cameraQuestions(devices[k]);
-        camera.capture = std::make_shared<cv::VideoCapture>();
-        std::mutex saying;
-        outlive(openings[k], sayFor(err, saying, devices[k]),
-                [&] { camera.capture->open(devices[k], cameraApi()); });
+        const int device = devices[k];
+        camera.open = [device] { return openCamera(device, cameraApi()); };
         cameras.push_back(std::move(camera));
     }
-    std::vector<TrialOutcome> outcomes = runTogetherTrialOn(cameras, preview, out, err, openCamera);
-    for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        outcomes[k].findings.insert(outcomes[k].findings.begin(), openings[k].findings.begin(),
-                                    openings[k].findings.end());
-    }
-    return outcomes;
+    return runTogetherTrialOn(cameras, preview, out, err, openCamera);
 }
 
-std::vector<TrialOutcome> runTogetherTrialOn(const std::vector<TogetherCamera>& cameras,
-                                             Preview preview, std::ostream& out, std::ostream& err,
+std::vector<TrialOutcome> runTogetherTrialOn(std::vector<TogetherCamera> cameras, Preview preview,
+                                             std::ostream& out, std::ostream& err,
                                              const CameraOpener& reopen) {
     const std::size_t count = cameras.size();
     std::mutex saying;

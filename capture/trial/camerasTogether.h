@@ -1,6 +1,7 @@
 // Several cameras read together, as a program that uses them together reads them.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -18,21 +19,26 @@ class VideoCapture;
 struct TogetherCamera {
     int deviceIndex = -1;
     std::string listing;  // its line in the device list: "0 - Integrated Camera"
-    std::shared_ptr<cv::VideoCapture> capture;  // constructed, and opened when it could be
+    std::shared_ptr<cv::VideoCapture> capture;  // opened when it could be, or made by `open`
     std::optional<CameraMode> mode;             // asked for before the first read
     CameraQuestions ask;
+    // Opens the camera in its turn, once the camera before it had its first read (none: the
+    // capture is open already). A back end that streams from the opening on (DirectShow runs
+    // the graph in open() and again in each set() of the mode) so starts the streams in the
+    // order given too, as the readers do where streaming starts at the first read.
+    std::function<std::shared_ptr<cv::VideoCapture>()> open;
 };
 
-// Opens cameras `devices` in the order given, each with its line of the list and its mode,
-// and reads them together.
+// Opens cameras `devices` in the order given, each with its line of the list and its mode, each
+// once the one before had its first read, and reads them together.
 std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
                                            const std::vector<std::string>& listings,
                                            const std::vector<std::optional<CameraMode>>& modes,
                                            Preview preview, std::ostream& out, std::ostream& err);
 
-// The trial on cameras opened already: each camera's mode is asked, then each is read on a
-// thread of its own, the streams started in the order given (each once the one before had its
-// first read), 60 frames each, as the one-camera trial reads them. The preview window shows the
+// The trial on cameras opened already or opened in their turn: in the order given, each camera
+// is opened, its mode asked and it is read on a thread of its own, each once the one before had
+// its first read, 60 frames each, as the one-camera trial reads them. The preview window shows the
 // cameras side by side. A camera that fails is released and asked why at once, while the
 // others still stream. Then, in the order given, each camera's block goes to `out` (its line of
 // the list and the trial's lines, without the invitation to press Enter) and what was read to
@@ -40,6 +46,6 @@ std::vector<TrialOutcome> runTogetherTrial(const std::vector<int>& devices,
 // bandwidth beside cameras that streamed, the cameras are read together again, opened anew
 // through `reopen` (none: not tried), that camera in modes it asks less for, and what that
 // proved is told with the lines that read them so.
-std::vector<TrialOutcome> runTogetherTrialOn(const std::vector<TogetherCamera>& cameras,
-                                             Preview preview, std::ostream& out, std::ostream& err,
+std::vector<TrialOutcome> runTogetherTrialOn(std::vector<TogetherCamera> cameras, Preview preview,
+                                             std::ostream& out, std::ostream& err,
                                              const CameraOpener& reopen = {});

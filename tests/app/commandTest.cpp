@@ -91,7 +91,7 @@ protected:
                     const auto own = scripts.find(chosen[k]);
                     auto camera = std::make_shared<ScriptedCamera>(
                         own != scripts.end() ? own->second : script, opens);
-                    cameras.push_back({chosen[k], listings[k], camera, modes[k], ask});
+                    cameras.push_back({chosen[k], listings[k], camera, modes[k], ask, {}});
                 }
                 togetherRun = chosen;
                 return runTogetherTrialOn(cameras, preview, dialogue, remarks);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -41,8 +42,12 @@ struct Meeting {
 
 TogetherCamera cameraOf(int device, std::shared_ptr<ScriptedCamera> capture,
                         std::optional<CameraMode> mode = std::nullopt) {
-    return {device, std::to_string(device) + " - Camera " + std::to_string(device),
-            std::move(capture), std::move(mode), CameraQuestions{}};
+    return {device,
+            std::to_string(device) + " - Camera " + std::to_string(device),
+            std::move(capture),
+            std::move(mode),
+            CameraQuestions{},
+            {}};
 }
 
 const std::string opened =
@@ -86,6 +91,51 @@ TEST(CamerasTogether, AreReadAtOnceEachInItsModeAskedBeforeItsFirstRead) {
               "3 - Camera 3\n" + opened + compatible + "1 - Camera 1\n" + opened + compatible);
     EXPECT_THAT(err.str(), HasSubstr("webcam-check: camera 3: the camera took the mode asked"));
     EXPECT_THAT(err.str(), HasSubstr("webcam-check: camera 1: the camera took the mode asked"));
+}
+
+// DirectShow streams from the opening on: a camera opened before the one ahead of it had read
+// would take the bus's bandwidth first.
+TEST(CamerasTogether, EachIsOpenedInItsTurnOnceTheOneBeforeHadItsFirstRead) {
+    std::vector<std::shared_ptr<ScriptedCamera>> made;
+    std::vector<int> readsBeforeOpening;  // by the camera opened before, when the next opened
+    std::atomic<int> readsOfLast{-1};     // by the camera opened last, counted as its reader reads
+    const auto opener = [&](bool throws) {
+        return [&made, &readsBeforeOpening, &readsOfLast,
+                throws]() -> std::shared_ptr<cv::VideoCapture> {
+            readsBeforeOpening.push_back(readsOfLast.load());
+            if (throws) throw cv::Exception(cv::Error::StsError, "no such camera", "open", "", 0);
+            readsOfLast = 0;
+            made.push_back(std::make_shared<ScriptedCamera>([&readsOfLast](int) {
+                ++readsOfLast;
+                return Read::Frame;
+            }));
+            return made.back();
+        };
+    };
+    std::vector<TogetherCamera> cameras;
+    for (int device : {0, 1, 2}) {
+        cameras.push_back(cameraOf(device, nullptr, CameraMode{{64, 48}, "YUYV", 0, true}));
+        cameras.back().open = opener(device == 1);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<TrialOutcome> outcomes =
+        runTogetherTrialOn(cameras, Preview::Declined, out, err);
+
+    // Camera 1's opening threw, told as the library's error; camera 2 still opened after 0 read.
+    ASSERT_EQ(readsBeforeOpening.size(), 3u);
+    EXPECT_EQ(readsBeforeOpening[0], -1);
+    EXPECT_GE(readsBeforeOpening[1], 1);
+    EXPECT_GE(readsBeforeOpening[2], 1);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->setting(cv::CAP_PROP_FRAME_WIDTH), 64) << "its mode asked once opened";
+    EXPECT_TRUE(outcomes[0].compatible && outcomes[2].compatible);
+    EXPECT_FALSE(outcomes[1].opened);
+    EXPECT_EQ(out.str(), "0 - Camera 0\n" + opened + compatible +
+                             "1 - Camera 1\nDevice could not be opened.\n2 - Camera 2\n" + opened +
+                             compatible);
+    EXPECT_THAT(err.str(), HasSubstr("webcam-check: camera 1: "));
+    EXPECT_THAT(err.str(), HasSubstr("no such camera"));
 }
 
 TEST(CamerasTogether, ACameraThatFailsIsReleasedAndAskedWhyWhileTheOthersStillStream) {
@@ -201,16 +251,25 @@ TEST(CamerasTogether, ARefusedCameraIsReadAgainBesideTheOthersUntilAModeStreams)
         refused.ask.modeCode = codeOf(2);
         std::vector<std::pair<int, std::shared_ptr<ScriptedCamera>>> reopened;
         const std::string streamsIn = c.streamsIn;
+        // Camera 0's reads since it was last opened, as its reader counts them.
+        auto readsOfZero = std::make_shared<std::atomic<int>>(0);
+        bool openedAheadOfItsTurn = false;
         const CameraOpener reopen = [&](int device, int) {
+            if (device == 0) *readsOfZero = 0;
+            if (device == 2 && *readsOfZero == 0) openedAheadOfItsTurn = true;
             // Camera 2 streams only in the format named, as the FOURCC set says.
             auto self = std::make_shared<std::weak_ptr<ScriptedCamera>>();
-            auto camera = std::make_shared<ScriptedCamera>([device, streamsIn, self](int) {
-                if (device == 0) return Read::Frame;
-                const int fourcc = static_cast<int>(self->lock()->setting(cv::CAP_PROP_FOURCC));
-                const std::string set{char(fourcc & 0xff), char((fourcc >> 8) & 0xff),
-                                      char((fourcc >> 16) & 0xff), char((fourcc >> 24) & 0xff)};
-                return set == streamsIn ? Read::Frame : Read::GrabFails;
-            });
+            auto camera =
+                std::make_shared<ScriptedCamera>([device, streamsIn, self, readsOfZero](int) {
+                    if (device == 0) {
+                        ++*readsOfZero;
+                        return Read::Frame;
+                    }
+                    const int fourcc = static_cast<int>(self->lock()->setting(cv::CAP_PROP_FOURCC));
+                    const std::string set{char(fourcc & 0xff), char((fourcc >> 8) & 0xff),
+                                          char((fourcc >> 16) & 0xff), char((fourcc >> 24) & 0xff)};
+                    return set == streamsIn ? Read::Frame : Read::GrabFails;
+                });
             *self = camera;
             reopened.emplace_back(device, camera);
             return std::shared_ptr<cv::VideoCapture>(camera);
@@ -227,6 +286,7 @@ TEST(CamerasTogether, ARefusedCameraIsReadAgainBesideTheOthersUntilAModeStreams)
         EXPECT_EQ(outcomes[1].findings.back().id, c.id);
         EXPECT_EQ(codeAsked, c.code);
         ASSERT_EQ(static_cast<int>(reopened.size()), c.reopened);
+        EXPECT_FALSE(openedAheadOfItsTurn) << "camera 2 is opened once camera 0 had read";
         for (const auto& [device, camera] : reopened) {
             // A release that outlasts the platform's wait for it (a slow first COM start under
             // wine) goes on in the background: it is waited for here, within a bound.
