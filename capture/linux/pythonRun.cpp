@@ -188,12 +188,5 @@ std::optional<std::string> notAnInterpreter(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return "there is no such file";
     if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) return "it is not a program";
-    const ProbeRun run =
-        runPython(path, "import sys; print('webcam-check ' + sys.version.split()[0])", {},
-                  std::chrono::seconds(15), 4096);
-    if (run.started && run.finished && run.exitStatus == 0 &&
-        run.output.rfind("webcam-check ", 0) == 0) {
-        return std::nullopt;
-    }
-    return "it does not answer as a Python interpreter does";
+    return notAnsweringAsPython(path);
 }

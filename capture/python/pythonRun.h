@@ -24,3 +24,7 @@ ProbeRun runPython(const std::string& interpreter, const std::string& code,
 // Why `path`, given with --python, is no Python interpreter ("no such file", "not executable",
 // "it did not answer as Python does"); none when it answers as one.
 std::optional<std::string> notAnInterpreter(const std::string& path);
+
+// Why the program at `path` is no Python interpreter when it does not answer a question of
+// Python's own within 15 s; none when it answers as one.
+std::optional<std::string> notAnsweringAsPython(const std::string& path);

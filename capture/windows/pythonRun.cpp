@@ -200,12 +200,5 @@ std::optional<std::string> notAnInterpreter(const std::string& path) {
         return "it is the Microsoft Store's alias, which opens the Store instead of running "
                "Python: install Python, or turn the alias off in the system's settings";
     }
-    const ProbeRun run =
-        runPython(path, "import sys; print('webcam-check ' + sys.version.split()[0])", {},
-                  std::chrono::seconds(15), 4096);
-    if (run.started && run.finished && run.exitStatus == 0 &&
-        run.output.rfind("webcam-check ", 0) == 0) {
-        return std::nullopt;
-    }
-    return "it does not answer as a Python interpreter does";
+    return notAnsweringAsPython(path);
 }
