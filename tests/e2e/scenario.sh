@@ -198,9 +198,23 @@ fi
 case $name in python-*) ;; *) options+=(--env WEBCAM_CHECK_PYTHONS=) ;; esac
 stdin=/dev/null
 [ ! -f "$here/$name.in" ] || stdin=$here/$name.in
-status=0
-"$vcam" --quiet --timeout 240 --stdin "$stdin" --out "$out" --cwd / "${options[@]}" \
-    -- "${command[@]}" >/dev/null || status=$?
+runInVm() {
+    status=0
+    "$vcam" --quiet --timeout 240 --stdin "$stdin" --out "$out" --cwd / "${options[@]}" \
+        -- "${command[@]}" >/dev/null || status=$?
+}
+runInVm
+# The guest has now and then ended during the harness's own teardown, after the command had
+# ended and before it wrote the exit status (an exec of the guest's root file system failing
+# with EIO as it stopped the USB webcams): the tool's result never came back, so the scenario
+# runs once more, its first results kept beside the new ones.
+if [ "$status" = 125 ] && [ ! -f "$out/rc" ] && grep -q '^cmd_end ' "$out/timing" 2>/dev/null; then
+    echo "--- the guest ended before the harness wrote the exit status; running it once more" \
+         "(the first run's results in $out.lost)"
+    mv "$out" "$out.lost"
+    mkdir -m 700 "$out"
+    runInVm
+fi
 
 echo "--- standard error of the tool"
 cat "$out/stderr" 2>/dev/null || true
