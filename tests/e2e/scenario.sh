@@ -205,9 +205,9 @@ runInVm() {
 }
 runInVm
 # The guest has now and then ended during the harness's own teardown, after the command had
-# ended and before it wrote the exit status (an exec of the guest's root file system failing
-# with EIO as it stopped the USB webcams): the tool's result never came back, so the scenario
-# runs once more, its first results kept beside the new ones.
+# ended and before it wrote the exit status: as it stopped the USB webcams, its 9p shares
+# answered EIO (an exec from the root, a write of its log). The tool's result never came back,
+# so the scenario runs once more, its first results kept beside the new ones.
 if [ "$status" = 125 ] && [ ! -f "$out/rc" ] && grep -q '^cmd_end ' "$out/timing" 2>/dev/null; then
     echo "--- the guest ended before the harness wrote the exit status; running it once more" \
          "(the first run's results in $out.lost)"
