@@ -220,8 +220,9 @@ bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
             if (camera.ask.whyNotOpened) tellWhy(outcome, says[k], camera.ask.whyNotOpened);
             continue;
         }
-        if (camera.mode)
+        if (camera.mode) {
             outlive(outcome, says[k], [&] { askForMode(*camera.capture, *camera.mode); });
+        }
         if (!first) {
             first = k;
             showPreview = preview == Preview::Window && createPreviewWindow(outcome, says[k]);
