@@ -13,6 +13,10 @@ class VideoCapture;
 // The capture library's back end whose camera numbering the device list follows.
 int cameraApi();
 
+// Whether the back end streams from the opening on: then cameras read together are opened each
+// in its turn, once the one before had its first read, for their streams to start in that order.
+bool openingStartsStream();
+
 // Whether a preview window can be shown here without the window library ending the process.
 bool previewPossible();
 

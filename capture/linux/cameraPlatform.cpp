@@ -24,6 +24,10 @@ std::vector<int> modePropertyOrder() {
             cv::CAP_PROP_FPS};
 }
 
+// OpenCV's V4L2 back end starts the stream at the first grab: cameras read together may all be
+// opened first, and each stream starts as soon as its reader asks.
+bool openingStartsStream() { return false; }
+
 // Qt aborts the process when it cannot reach its display, so ask the X server first.
 bool previewPossible() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");

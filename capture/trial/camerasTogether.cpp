@@ -195,9 +195,10 @@ void tellDecoderComplaints(std::vector<TrialOutcome>& outcomes, const std::vecto
     for (std::size_t k : compressed) outcomes[k].findings.push_back(damaged);
 }
 
-// In the order given, opens each camera whose turn it is, asks its mode and starts its reader,
-// each once the one before had its first read, and waits for all; what libraries write on
-// standard error meanwhile is sorted into `decoder`. Returns whether the frames were shown.
+// In the order given, opens each camera (in its turn where the opening starts the stream), asks
+// its mode and starts its reader, each once the one before had its first read, and waits for all;
+// what libraries write on standard error meanwhile is sorted into `decoder`. Returns whether the
+// frames were shown.
 bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
                   const std::vector<Say>& says, std::vector<TrialOutcome>& outcomes,
                   std::vector<CameraRead>& reads, DecoderTally& decoder) {
@@ -206,14 +207,25 @@ bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
     shared.latest.resize(count);
     std::optional<std::size_t> first;  // the first camera that opened: the window is its to tell of
     bool showPreview = false;
-    DivertedErrors diverted = divertStandardError();
+    DivertedErrors diverted;  // from the first reader on
     std::vector<std::thread> readers;
+    const auto open = [&](std::size_t k) {
+        TogetherCamera& camera = cameras[k];
+        if (!camera.open) return;
+        outlive(outcomes[k], says[k], [&] { camera.capture = camera.open(); });
+        camera.open = nullptr;
+    };
+    // Where the opening does not start the stream, all are opened first: each stream then
+    // starts as soon as its reader asks.
+    if (!openingStartsStream()) {
+        for (std::size_t k = 0; k < count; ++k) open(k);
+    }
     for (std::size_t k = 0; k < count; ++k) {
         TogetherCamera& camera = cameras[k];
         TrialOutcome& outcome = outcomes[k];
         outcome.device = camera.deviceIndex;
         outcome.backend = backendNameOf(cameraApi());
-        if (camera.open) outlive(outcome, says[k], [&] { camera.capture = camera.open(); });
+        open(k);
         outlive(outcome, says[k],
                 [&] { outcome.opened = camera.capture && camera.capture->isOpened(); });
         if (!outcome.opened) {
@@ -225,7 +237,10 @@ bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
         }
         if (!first) {
             first = k;
+            // Standard error is diverted from the first reader on, as in the one-camera trial:
+            // what the window library writes as it makes the window comes out as it comes.
             showPreview = preview == Preview::Window && createPreviewWindow(outcome, says[k]);
+            diverted = divertStandardError();
         }
         readers.emplace_back(readOneCamera, std::cref(camera), k, showPreview, std::ref(outcome),
                              std::ref(reads[k]), std::cref(says[k]), std::ref(shared));
@@ -237,7 +252,7 @@ bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
     waitForReaders(shared, showPreview, diverted, decoder,
                    [&] { return shared.finished >= running; });
     for (std::thread& reader : readers) reader.join();
-    endDiversion(diverted, decoder);
+    if (first) endDiversion(diverted, decoder);
     if (showPreview) outlive(outcomes[*first], says[*first], [] { cv::destroyAllWindows(); });
     return showPreview;
 }

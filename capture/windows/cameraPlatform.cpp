@@ -32,6 +32,10 @@ std::vector<int> modePropertyOrder() {
             cv::CAP_PROP_FOURCC};
 }
 
+// DirectShow runs the graph in open(), and again in each set() of the mode; wine's capture
+// filter starts the driver's stream from its own thread meanwhile.
+bool openingStartsStream() { return true; }
+
 // Win32 reports a window it cannot create (no desktop, as in a service) as an error,
 // which the trial survives, so the window is always worth trying.
 bool previewPossible() { return true; }

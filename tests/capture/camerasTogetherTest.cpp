@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/cameraPlatform.h"
 #include "capture/trial/camerasTogether.h"
 #include "tests/scriptedCamera.h"
 
@@ -94,8 +95,8 @@ TEST(CamerasTogether, AreReadAtOnceEachInItsModeAskedBeforeItsFirstRead) {
 }
 
 // DirectShow streams from the opening on: a camera opened before the one ahead of it had read
-// would take the bus's bandwidth first.
-TEST(CamerasTogether, EachIsOpenedInItsTurnOnceTheOneBeforeHadItsFirstRead) {
+// would take the bus's bandwidth first. V4L2 streams from the first read: all are opened first.
+TEST(CamerasTogether, AreOpenedInTheirTurnWhereTheOpeningStartsTheStream) {
     std::vector<std::shared_ptr<ScriptedCamera>> made;
     std::vector<int> readsBeforeOpening;  // by the camera opened before, when the next opened
     std::atomic<int> readsOfLast{-1};     // by the camera opened last, counted as its reader reads
@@ -122,11 +123,16 @@ TEST(CamerasTogether, EachIsOpenedInItsTurnOnceTheOneBeforeHadItsFirstRead) {
     const std::vector<TrialOutcome> outcomes =
         runTogetherTrialOn(cameras, Preview::Declined, out, err);
 
-    // Camera 1's opening threw, told as the library's error; camera 2 still opened after 0 read.
+    // Camera 1's opening threw, told as the library's error; camera 2 still opened.
     ASSERT_EQ(readsBeforeOpening.size(), 3u);
     EXPECT_EQ(readsBeforeOpening[0], -1);
-    EXPECT_GE(readsBeforeOpening[1], 1);
-    EXPECT_GE(readsBeforeOpening[2], 1);
+    if (openingStartsStream()) {
+        EXPECT_GE(readsBeforeOpening[1], 1);
+        EXPECT_GE(readsBeforeOpening[2], 1);
+    } else {
+        EXPECT_EQ(readsBeforeOpening[1], 0);
+        EXPECT_EQ(readsBeforeOpening[2], 0);
+    }
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1]->setting(cv::CAP_PROP_FRAME_WIDTH), 64) << "its mode asked once opened";
     EXPECT_TRUE(outcomes[0].compatible && outcomes[2].compatible);
@@ -286,7 +292,8 @@ TEST(CamerasTogether, ARefusedCameraIsReadAgainBesideTheOthersUntilAModeStreams)
         EXPECT_EQ(outcomes[1].findings.back().id, c.id);
         EXPECT_EQ(codeAsked, c.code);
         ASSERT_EQ(static_cast<int>(reopened.size()), c.reopened);
-        EXPECT_FALSE(openedAheadOfItsTurn) << "camera 2 is opened once camera 0 had read";
+        EXPECT_EQ(openedAheadOfItsTurn, !openingStartsStream())
+            << "camera 2 is opened once camera 0 had read only where the opening streams";
         for (const auto& [device, camera] : reopened) {
             // A release that outlasts the platform's wait for it (a slow first COM start under
             // wine) goes on in the background: it is waited for here, within a bound.
