@@ -3,6 +3,21 @@
 
 #include "diagnosis/frameTiming.h"
 
+namespace {
+
+// What a back end said when asked again, as facts.
+Facts refusalFacts(const BackendRefusal& refusal) {
+    Facts said = Facts::object();
+    said["started"] = refusal.started;
+    said["element"] = refusal.element;
+    said["message"] = refusal.message;
+    said["detail"] = refusal.detail;
+    said["cause"] = refusal.cause;
+    return said;
+}
+
+}  // namespace
+
 Finding passedOver(const std::string& backend, bool builtIn, const std::string& chosen,
                    int deviceIndex, const std::optional<BackendRefusal>& refusal,
                    const std::string& cameraFormat) {
@@ -16,13 +31,7 @@ Finding passedOver(const std::string& backend, bool builtIn, const std::string& 
         finding.facts["missing"] = missing->piece;
         finding.facts["package"] = missing->package;
     } else if (refusal) {
-        Facts said = Facts::object();
-        said["started"] = refusal->started;
-        said["element"] = refusal->element;
-        said["message"] = refusal->message;
-        said["detail"] = refusal->detail;
-        said["cause"] = refusal->cause;
-        finding.facts["refusal"] = said;
+        finding.facts["refusal"] = refusalFacts(*refusal);
         if (!cameraFormat.empty()) finding.facts["cameraFormat"] = cameraFormat;
     }
     return finding;
@@ -32,7 +41,8 @@ bool worthAskingAgain(const std::string& backend) { return !whatBackendLacks(bac
 
 Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
                            const std::vector<std::string>& tried, const std::string& trialBackend,
-                           const TakenFormat& taken, double trialFps) {
+                           const TakenFormat& taken, double trialFps,
+                           const std::optional<BackendRefusal>& refusal) {
     Finding finding{read.opened ? "default.backend" : "default.not-opened"};
     finding.facts["device"] = deviceIndex;
     finding.facts["origin"] = origin;
@@ -49,6 +59,10 @@ Finding defaultBackendRead(int deviceIndex, const std::string& origin, const Mod
     finding.facts["fourcc"] = read.reportedFourcc;
     finding.facts["fps"] = read.fps;
     if (!read.error.empty()) finding.facts["error"] = read.error;
+    if (read.frames == 0 && refusal) {
+        finding.facts["refusal"] = refusalFacts(*refusal);
+        if (!taken.fourcc.empty()) finding.facts["cameraFormat"] = taken.fourcc;
+    }
     Facts trial = Facts::object();
     trial["backend"] = trialBackend;
     trial["size"] = sizeFacts(taken.size);

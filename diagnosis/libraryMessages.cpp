@@ -33,6 +33,18 @@ bool isAbandonedPipeline(const std::string& line) {
             line.find("pipeline have not been created") != std::string::npos);
 }
 
+// GLib's complaints as OpenCV's GStreamer back end reads the format of a pipeline that opened
+// before it agreed on one with the camera: its caps, then the size and rate from them.
+bool isUnnegotiatedRead(const std::string& text) {
+    return text.find("GStreamer-CRITICAL") != std::string::npos &&
+           (text.find("gst_caps_get_structure: assertion 'GST_IS_CAPS (caps)' failed") !=
+                std::string::npos ||
+            text.find("gst_structure_get_int: assertion 'structure != NULL' failed") !=
+                std::string::npos ||
+            text.find("gst_structure_get_fraction: assertion 'structure != NULL' failed") !=
+                std::string::npos);
+}
+
 void noteUnknown(LibraryMessages& messages, const std::string& line) {
     ++messages.unknown;
     if (messages.firstUnknown.empty()) messages.firstUnknown = line.substr(0, 300);
@@ -44,6 +56,10 @@ void sortGlibParagraph(LibraryMessages& messages, const std::vector<std::string>
     for (const std::string& line : paragraph) text += line + ' ';
     if (text.find("Trying to dispose element") != std::string::npos) {
         ++messages.abandoned;
+        return;
+    }
+    if (isUnnegotiatedRead(text)) {
+        ++messages.unnegotiated;
         return;
     }
     // The header holds only who wrote it when its text starts on the next line.

@@ -11,6 +11,9 @@
 struct LibraryMessages {
     int abandoned = 0;  // paragraphs and lines about a pipeline OpenCV gave up on, dropped
     int unknown = 0;    // lines the tool does not know
+    // GLib's complaints as OpenCV reads the format of a pipeline that agreed on none, dropped:
+    // the back end that opened so and read no frame is asked why
+    int unnegotiated = 0;
     std::string firstUnknown;
 };
 

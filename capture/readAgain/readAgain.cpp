@@ -128,9 +128,20 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
             tellLibraryOutput(asked.library, trial.deviceIndex, "default-backend", tell);
         }
     }
+    // A back end may open the camera and give it no frame (GStreamer, when the error of a
+    // pipeline that agrees on no format with the camera comes after OpenCV's open returned):
+    // it is asked why too, once the camera is free again.
+    AskedAgain noFrame;
+    if (finished && read.opened && read.frames == 0 && read.backend != trial.backend &&
+        worthAskingAgain(read.backend)) {
+        noFrame =
+            askAgainWithin(askWhy, start, limits.defaultBackend, read.backend, trial.deviceIndex);
+        finished = noFrame.finished;
+    }
     tell(defaultBackendRead(trial.deviceIndex, openCvOrigin(), read, tried, trial.backend,
-                            trial.taken, trial.fps));
+                            trial.taken, trial.fps, noFrame.refusal));
     tellLibraryOutput(read.library, trial.deviceIndex, "default-backend", tell);
+    tellLibraryOutput(noFrame.library, trial.deviceIndex, "default-backend", tell);
     if (finished && read.opened && read.backend == backendNameOf(cv::CAP_MSMF) &&
         read.openSeconds > secondsOf(limits.slowOpen)) {
         finished = tellWithoutHardwareTransforms(trial, open, read, tell, limits);

@@ -34,8 +34,9 @@ std::string quoted(const std::string& code, char quote) {
     return quote + inside + quote;
 }
 
-// What GStreamer said when asked again why it did not open the camera, and what to do.
-std::string refusalWords(const Facts& f) {
+// What GStreamer said when asked again why it did not open or read the camera, and what to do:
+// name `reader`, the back end that reads it.
+std::string refusalWords(const Facts& f, const std::string& reader) {
     const Facts& said = f.at("refusal");
     const std::string device = decimal(f, "device");
     if (said.value("started", false)) {
@@ -48,8 +49,7 @@ std::string refusalWords(const Facts& f) {
                         "said \"" + text(said, "message") + "\"";
     if (!text(said, "detail").empty()) words += " (" + text(said, "detail") + ")";
     const std::string cause = text(said, "cause");
-    const std::string chosen =
-        "cv::VideoCapture(" + device + ", cv::CAP_" + text(f, "chosen") + ")";
+    const std::string chosen = "cv::VideoCapture(" + device + ", cv::CAP_" + reader + ")";
     if (cause == "format") {
         const std::string format = f.contains("cameraFormat")
                                        ? "this camera sends " + text(f, "cameraFormat") + ", and "
@@ -170,6 +170,9 @@ std::string defaultBackend(const Facts& f) {
     if (whole(f, "frames") == 0) {
         sentence += " but read no frame";
         if (f.contains("error")) sentence += " (OpenCV raised: " + text(f, "error") + ")";
+        if (f.contains("refusal")) {
+            sentence += ": " + refusalWords(f, text(f.at("trial"), "backend"));
+        }
         return sentence;
     }
     sentence += " and read " + sizeText(f.at("size"));
@@ -215,7 +218,7 @@ std::string passedOver(const Facts& f) {
                ", the element that reads V4L2 cameras (Debian's package " + text(f, "package") +
                " has it)";
     }
-    if (f.contains("refusal")) return sentence + ": " + refusalWords(f);
+    if (f.contains("refusal")) return sentence + ": " + refusalWords(f, text(f, "chosen"));
     if (text(f, "backend") == "MSMF") {
         return sentence + ": Media Foundation did not open camera " + decimal(f, "device") +
                ", so a program built with OpenCV's usual Windows builds, which try it first too, "

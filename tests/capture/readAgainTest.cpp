@@ -190,6 +190,29 @@ TEST(DefaultBackend, ABackEndThatRefusedIsAskedWhyOnceTheCameraIsFree) {
     EXPECT_EQ(told[1].facts["cameraFormat"], "YUYV");
 }
 
+TEST(DefaultBackend, ABackEndThatOpenedButGaveNoFrameIsAskedWhyOnceTheCameraIsFree) {
+    if (!gstreamerAskable()) GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
+    Cameras cameras;
+    cameras.make = [](int) { return camera(cv::CAP_GSTREAMER, framesThen(0, Read::GrabFails)); };
+    bool cameraFree = false;
+    const RefusalAsker askWhy = [&](const std::string& backend, int, std::chrono::milliseconds) {
+        EXPECT_EQ(backend, backendNameOf(cv::CAP_GSTREAMER));
+        cameraFree = cameras.opened.size() == 1 && cameras.opened[0]->released;
+        BackendRefusal refusal;
+        refusal.message = "Internal data stream error.";
+        refusal.cause = "format";
+        return std::optional<BackendRefusal>(refusal);
+    };
+    const Findings told = run(trialOf(60), cameras, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, {}, askWhy);
+    EXPECT_TRUE(cameraFree) << "asked while OpenCV still held the camera";
+    ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "default.backend"}));
+    EXPECT_EQ(told[1].facts["frames"], 0);
+    EXPECT_EQ(told[1].facts["refusal"]["cause"], "format");
+    EXPECT_THAT(sentenceOf(told[1]),
+                testing::EndsWith("name the back end that reads it: cv::VideoCapture(0, cv::CAP_" +
+                                  backendNameOf(cv::CAP_V4L2) + ")"));
+}
+
 TEST(DefaultBackend, ABackEndThatDoesNotAnswerInTimeEndsTheReads) {
     if (!gstreamerAskable()) GTEST_SKIP() << "this OpenCV has no GStreamer able to read cameras";
     Cameras cameras;

@@ -182,6 +182,36 @@ TEST(DefaultBackend, WhatAProgramGetsBesideWhatTheToolRead) {
               "not opened and read it when the tool stopped waiting");
 }
 
+// GStreamer may open a camera and give no frame where its pipeline agrees on no format with
+// the camera, when the error comes after OpenCV's open returned.
+TEST(DefaultBackend, ABackEndThatOpenedButGaveNoFrameIsToldWhyWithTheOneThatReadsIt) {
+    ModeRead gstreamer = readOf({0, 0}, 0, 0);
+    gstreamer.backend = "GSTREAMER";
+    gstreamer.openSeconds = 1.78;
+    BackendRefusal refusal;
+    refusal.element = "v4l2src0";
+    refusal.message = "Internal data stream error.";
+    refusal.detail = "streaming stopped, reason not-negotiated (-4)";
+    refusal.cause = "format";
+    const TakenFormat mjpeg{"MJPG", {1280, 720}, 30};
+    const Finding told =
+        defaultBackendRead(0, "debian", gstreamer, {}, "V4L2", mjpeg, 3.6, refusal);
+    EXPECT_EQ(told.facts["refusal"]["cause"], "format");
+    EXPECT_EQ(sentenceOf(told),
+              "a program that opens camera 0 with cv::VideoCapture(0), naming no back end, gets "
+              "GSTREAMER in Debian's OpenCV (a pip-installed OpenCV has other back ends): it "
+              "opened in 1.78 s but read no frame: GStreamer could not start OpenCV's pipeline "
+              "for camera 0 (v4l2src ! videoconvert ! appsink): v4l2src0 said \"Internal data "
+              "stream error.\" (streaming stopped, reason not-negotiated (-4)): the camera and "
+              "OpenCV's pipeline agree on no format (this camera sends MJPG, and OpenCV's "
+              "pipeline converts only raw video); name the back end that reads it: "
+              "cv::VideoCapture(0, cv::CAP_V4L2)");
+    // What it said counts only where no frame came.
+    EXPECT_FALSE(
+        defaultBackendRead(0, "debian", readOf({640, 480}, 30, 25), {}, "V4L2", mjpeg, 3.6, refusal)
+            .facts.contains("refusal"));
+}
+
 Finding passedOverWith(const char* backend, bool builtIn, const char* chosen, Facts missing = {}) {
     Finding finding{"default.passed-over"};
     finding.facts = {{"backend", backend}, {"builtIn", builtIn}, {"chosen", chosen}, {"device", 0}};

@@ -1,5 +1,6 @@
-// What libraries write while a camera is read again: noise about an abandoned pipeline dropped,
-// the tool's own lines and the OpenCV log a user asked for passed on, the rest counted.
+// What libraries write while a camera is read again: noise about an abandoned or unagreed
+// pipeline dropped, the tool's own lines and the OpenCV log a user asked for passed on, the rest
+// counted.
 #include <gtest/gtest.h>
 
 #include "diagnosis/libraryMessages.h"
@@ -13,6 +14,15 @@ const char* const disposeParagraph =
     "You need to explicitly set elements to the NULL state before\n"
     "dropping the final reference, to allow them to clean up.\n"
     "\n";
+// OpenCV's GStreamer back end reading the format of a pipeline that opened before it agreed on
+// one with the camera.
+const char* const unnegotiated =
+    "(python3:177): GStreamer-CRITICAL **: 01:53:20.122: gst_caps_get_structure: assertion "
+    "'GST_IS_CAPS (caps)' failed\n"
+    "(python3:177): GStreamer-CRITICAL **: 01:53:20.122: gst_structure_get_int: assertion "
+    "'structure != NULL' failed\n"
+    "(python3:177): GStreamer-CRITICAL **: 01:53:20.123: gst_structure_get_fraction: assertion "
+    "'structure != NULL' failed\n";
 const char* const gaveUp =
     "[ WARN:1@12.598] global ./modules/videoio/src/cap_gstreamer.cpp (1356) open OpenCV | "
     "GStreamer warning: unable to start pipeline\n";
@@ -26,27 +36,35 @@ struct SortCase {
     bool openCvLogAsked;
     std::string passed;
     int abandoned;
+    int unnegotiated;
     int unknown;
     std::string firstUnknown;
 };
 
 const SortCase sortCases[] = {
-    {"NothingWritten", "", false, "", 0, 0, ""},
+    {"NothingWritten", "", false, "", 0, 0, 0, ""},
     {"DisposeParagraphsAreNoise", std::string(disposeParagraph) + disposeParagraph, false, "", 2, 0,
-     ""},
-    {"OpenCvGivingUpOnItsPipelineIsNoise", gaveUp, false, "", 1, 0, ""},
-    {"OpenCvGivingUpPassesOnWhenItsLogWasAsked", gaveUp, true, gaveUp, 1, 0, ""},
+     0, ""},
+    {"OpenCvGivingUpOnItsPipelineIsNoise", gaveUp, false, "", 1, 0, 0, ""},
+    {"OpenCvGivingUpPassesOnWhenItsLogWasAsked", gaveUp, true, gaveUp, 1, 0, 0, ""},
+    {"OpenCvReadingTheFormatOfAnUnagreedPipelineIsNoise", unnegotiated, false, "", 0, 3, 0, ""},
     {"TheToolsOwnLinesPassOn", "webcam-check: a line of the tool's\n", false,
-     "webcam-check: a line of the tool's\n", 0, 0, ""},
-    {"AnOpenCvLineNotAskedForIsCounted", selectTimeout, false, "", 0, 1,
+     "webcam-check: a line of the tool's\n", 0, 0, 0, ""},
+    {"AnOpenCvLineNotAskedForIsCounted", selectTimeout, false, "", 0, 0, 1,
      std::string(selectTimeout, std::string(selectTimeout).size() - 1)},
-    {"AnOpenCvLineAskedForPassesOn", selectTimeout, true, selectTimeout, 0, 0, ""},
+    {"AnOpenCvLineAskedForPassesOn", selectTimeout, true, selectTimeout, 0, 0, 0, ""},
     {"AnotherGlibParagraphIsCountedWithItsText",
      "(webcam-check:9): GStreamer-WARNING **: 10:00:00.000: \nsomething new\nand more\n", false, "",
-     0, 3, "(webcam-check:9): GStreamer-WARNING **: 10:00:00.000: something new"},
+     0, 0, 3, "(webcam-check:9): GStreamer-WARNING **: 10:00:00.000: something new"},
+    {"AnotherGStreamerAssertionIsCounted",
+     "(webcam-check:9): GStreamer-CRITICAL **: 10:00:00.000: gst_pad_push: assertion "
+     "'GST_IS_PAD (pad)' failed\n",
+     false, "", 0, 0, 1,
+     "(webcam-check:9): GStreamer-CRITICAL **: 10:00:00.000: gst_pad_push: assertion "
+     "'GST_IS_PAD (pad)' failed"},
     {"ALineAfterANoiseParagraphIsStillCounted", std::string(disposeParagraph) + "libv4l2: error\n",
-     false, "", 1, 1, "libv4l2: error"},
-    {"ALineWithoutItsEnd", "half a line", false, "", 0, 1, "half a line"},
+     false, "", 1, 0, 1, "libv4l2: error"},
+    {"ALineWithoutItsEnd", "half a line", false, "", 0, 0, 1, "half a line"},
 };
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
@@ -58,6 +76,7 @@ TEST_P(LibraryOutput, IsSortedByWhoWroteIt) {
     LibraryMessages messages;
     EXPECT_EQ(sortLibraryOutput(messages, c.written, c.openCvLogAsked), c.passed);
     EXPECT_EQ(messages.abandoned, c.abandoned);
+    EXPECT_EQ(messages.unnegotiated, c.unnegotiated);
     EXPECT_EQ(messages.unknown, c.unknown);
     EXPECT_EQ(messages.firstUnknown, c.firstUnknown);
 }

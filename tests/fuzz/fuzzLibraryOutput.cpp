@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t writtenLines = 0;
     std::istringstream in(written);
     for (std::string line; std::getline(in, line);) ++writtenLines;
-    REQUIRE(messages.unknown >= 0 && messages.abandoned >= 0);
-    REQUIRE(static_cast<std::size_t>(messages.unknown + messages.abandoned) <= writtenLines);
+    REQUIRE(messages.unknown >= 0 && messages.abandoned >= 0 && messages.unnegotiated >= 0);
+    REQUIRE(static_cast<std::size_t>(messages.unknown + messages.abandoned +
+                                     messages.unnegotiated) <= writtenLines);
     REQUIRE((messages.unknown > 0) == !messages.firstUnknown.empty());
     REQUIRE(messages.firstUnknown.size() <= 600);
     if (const auto said = judgeLibraryMessages(messages, 0, "mode")) {
