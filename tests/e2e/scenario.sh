@@ -2,7 +2,9 @@
 # Runs the built tool in a VM whose kernel has the virtual camera driver (vivid) loaded,
 # feeds it the scenario's typed input and compares the whole standard output. Each line of
 # NAME.err, where there is one, is an extended regular expression that some line of the
-# tool's standard error must match; after a leading '!', one that no line may match.
+# tool's standard error must match; after a leading '!', one that no line may match; after a
+# leading '=', one that every line must match (`=^webcam-check: `: every line is the tool's own,
+# whatever it quotes of what libraries wrote).
 # NAME.args holds the tool's arguments, one a line (@OUT@ stands for the results directory,
 # which the guest sees at the same path); NAME.status the exit status expected (default 0).
 # Where NAME.json is, standard output must be one JSON document valid against the report's
@@ -265,6 +267,9 @@ if [ -f "$here/$name.err" ]; then
         case $pattern in
             !*) ! grep -qE "${pattern#!}" "$out/stderr.lf" ||
                     { echo "FAIL: a line of standard error matches: ${pattern#!}"; exit 1; } ;;
+            =*) ! grep -vqE "${pattern#=}" "$out/stderr.lf" ||
+                    { echo "FAIL: a line of standard error does not match: ${pattern#=}:"
+                      grep -vE "${pattern#=}" "$out/stderr.lf" | head -3; exit 1; } ;;
             *) grep -qE "$pattern" "$out/stderr.lf" ||
                     { echo "FAIL: no line of standard error matches: $pattern"; exit 1; } ;;
         esac
