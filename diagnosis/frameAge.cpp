@@ -21,6 +21,9 @@ constexpr double clearlyFresherPeriods = 0.5;
 constexpr double keptShare = 0.85;
 // Frames no older than this many periods were read as they came: nothing needs curing.
 constexpr double freshPeriods = 1.5;
+// A cure leaves frames no older than the program's own work and this many periods besides: one
+// a second old, if a little less old than before, cured nothing.
+constexpr double curedPeriods = 3;
 
 double median(std::vector<double> values) {
     const auto middle = values.begin() + static_cast<long>(values.size() / 2);
@@ -49,6 +52,12 @@ std::optional<std::size_t> baseOf(const std::vector<PaceRead>& reads, std::size_
 
 double fresherBy(double periodMs) {
     return std::max(clearlyFresherMs, clearlyFresherPeriods * periodMs);
+}
+
+// Whether frames `ageMs` old, at `workMs` of work a frame, are as fresh as a program at that
+// pace can have them, within a few periods; none is judged without a period.
+bool curedAge(double ageMs, double workMs, double periodMs) {
+    return periodMs <= 0 || ageMs <= std::max(0.0, workMs) + curedPeriods * periodMs;
 }
 
 }  // namespace
@@ -109,7 +118,8 @@ Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figu
 }
 
 std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
-                                          const std::vector<AgeFigures>& figures, double periodMs) {
+                                          const std::vector<AgeFigures>& figures, double periodMs,
+                                          double workMs) {
     std::vector<std::size_t> worth;
     for (std::size_t k = 0; k < reads.size(); ++k) {
         if (reads[k].remedy == remedies::asItComes || figures[k].medianMs < 0) continue;
@@ -121,6 +131,7 @@ std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
         if (periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs) continue;
         if (figures[*base].medianMs - figures[k].medianMs < fresherBy(periodMs)) continue;
         if (figures[k].fps < keptShare * figures[*base].fps) continue;
+        if (!curedAge(figures[k].medianMs, workMs, periodMs)) continue;
         worth.push_back(k);
     }
     if (worth.empty()) return std::nullopt;
@@ -143,7 +154,7 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
         figures.push_back(ageFigures(read, periodMs));
         findings.push_back(paceReadFinding(device, read, figures.back(), workMs, periodMs));
     }
-    if (const std::optional<std::size_t> best = freshestRemedy(reads, figures, periodMs)) {
+    if (const std::optional<std::size_t> best = freshestRemedy(reads, figures, periodMs, workMs)) {
         const PaceRead& read = reads[*best];
         const AgeFigures& base = figures[*baseOf(reads, *best)];
         Finding chosen{"fresh.best"};
@@ -207,8 +218,9 @@ std::optional<Finding> bufferOneProof(int device, double trialAgeMs, double work
     if (read.buffers >= 0) proof.facts["buffers"] = read.buffers;
     proof.facts["medianAgeMs"] = figures.medianMs;
     proof.facts["worstAgeMs"] = figures.worstMs;
-    proof.facts["helped"] =
-        !refused && figures.medianMs >= 0 && trialAgeMs - figures.medianMs >= fresherBy(periodMs);
+    proof.facts["helped"] = !refused && figures.medianMs >= 0 &&
+                            trialAgeMs - figures.medianMs >= fresherBy(periodMs) &&
+                            curedAge(figures.medianMs, workMs, periodMs);
     if (!read.error.empty()) proof.facts["error"] = read.error;
     return proof;
 }

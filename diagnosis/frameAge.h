@@ -63,10 +63,12 @@ Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figu
 
 // The remedy among `reads` that gives the freshest frames at the least cost, when one is
 // clearly fresher than reading as it comes (by half a period, and 20 ms, or more), gives
-// the program at least as many frames a second (less 15 %), and was read on the same back end.
-// None when reading as it comes was not measured, or nothing beats it.
+// the program at least as many frames a second (less 15 %), was read on the same back end, and
+// leaves frames no older than the work of `workMs` a frame and three periods besides. None when
+// reading as it comes was not measured, or nothing beats it.
 std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
-                                          const std::vector<AgeFigures>& figures, double periodMs);
+                                          const std::vector<AgeFigures>& figures, double periodMs,
+                                          double workMs);
 
 // The findings of the reads at the pace of `workMs`: one "fresh.read" each, then "fresh.best"
 // with the remedy's lines in C++ and in Python ("fresh.code"), or "fresh.none" saying why

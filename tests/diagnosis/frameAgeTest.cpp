@@ -120,6 +120,14 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
           paced(remedies::appsinkDrop, 60, 200, 12, "GSTREAMER")},
          remedies::appsinkDrop},
         {"NothingToMeasureAgainst", {paced(remedies::readerThread, 10)}, "none: no-ages"},
+        // Fresher by more than half a period, but still 100 periods old: nothing was cured.
+        {"StillSecondsOldIsNoCure",
+         {paced(remedies::asItComes, 4050), paced(remedies::readerThread, 4000)},
+         "none: none-fresher"},
+        // At the program's pace and three periods besides, the frames are as fresh as it gets.
+        {"AsFreshAsThePaceAllows",
+         {paced(remedies::asItComes, 550), paced(remedies::bufferOne, 270)},
+         remedies::bufferOne},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,27 +257,37 @@ TEST(FrameAge, OneBufferIsProvenAtTheTrialsPaceBeforeItIsAdvised) {
     notHelped.buffers = 1;
     PaceRead refused = paced(remedies::bufferOne, 0, 80, 12, "DSHOW", 0);
     refused.bufferSizeSet = false;
+    // A loaded machine: fresher than the trial's, and still 4 s old.
+    PaceRead stillOld = paced(remedies::bufferOne, 3943, 80);
+    stillOld.bufferSizeSet = true;
+    stillOld.buffers = 1;
     const struct {
         PaceRead read;
+        double trialAgeMs;
         std::string sentence;
     } cases[] = {
-        {helped,
+        {helped, 160,
          "with CAP_PROP_BUFFERSIZE 1 (the driver granted 2 buffers for the 1 asked), frames read "
          "at the trial's pace (33 ms a frame besides the read) were 70 ms old (median; 70 ms at "
          "worst) instead of 160 ms: camera.set(CAP_PROP_BUFFERSIZE, 1) before the first read "
          "gives fresher frames on camera 0"},
-        {notHelped,
+        {notHelped, 160,
          "with CAP_PROP_BUFFERSIZE 1 (the driver granted 1 buffer), frames read at the trial's "
          "pace (33 ms a frame besides the read) were 150 ms old (median; 150 ms at worst) instead "
          "of 160 ms: it does not help on camera 0; webcam-check --device 0 --work TIME tries the "
          "other ways at your program's pace"},
-        {refused,
+        {stillOld, 3988,
+         "with CAP_PROP_BUFFERSIZE 1 (the driver granted 1 buffer), frames read at the trial's "
+         "pace (33 ms a frame besides the read) were 3943 ms old (median; 3943 ms at worst) "
+         "instead of 3988 ms: it does not help on camera 0; webcam-check --device 0 --work TIME "
+         "tries the other ways at your program's pace"},
+        {refused, 160,
          "set(CAP_PROP_BUFFERSIZE, 1) returned false for camera 0 through DSHOW: it does not "
          "take the buffer's size, so that is no cure here; webcam-check --device 0 --work TIME "
          "tries the other ways at your program's pace"},
     };
     for (const auto& c : cases) {
-        const std::optional<Finding> proof = bufferOneProof(0, 160, 33, period, c.read);
+        const std::optional<Finding> proof = bufferOneProof(0, c.trialAgeMs, 33, period, c.read);
         ASSERT_TRUE(proof.has_value());
         EXPECT_EQ(sentenceOf(*proof), c.sentence);
     }
