@@ -26,8 +26,6 @@ constexpr std::chrono::milliseconds terminalEvery{250};
 constexpr std::chrono::seconds plainEvery{60};
 // Opening the camera by its link reads one frame: it may wait for the camera as long as a read.
 constexpr std::chrono::seconds pathProofLimit{15};
-// The kernel's lines are kept this long: longer than a stall and the recovery after it last.
-constexpr std::chrono::minutes kernelLinesKept{15};
 // Goes back to the line's start and clears it.
 const char* const clearLine = "\r\x1b[K";
 
@@ -131,11 +129,16 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
     };
     watch.everyTurn = [&] {
         readKernelLog(log);
-        const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-        forgetKernelLinesBefore(log, now - kernelLinesKept.count());
+        forgetOldKernelLines(log, std::chrono::duration_cast<std::chrono::microseconds>(
+                                      Clock::now().time_since_epoch()));
     };
+    // The long read's moments are seconds on the same steady clock.
     watch.kernelLines = [&](std::size_t k, double from, double to) {
-        return linesAbout(log.lines, names[k], from, to);
+        const auto moment = [](double seconds) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::duration<double>(seconds));
+        };
+        return linesAbout(log.lines, names[k], moment(from), moment(to));
     };
     LongReadLimits limits;
     limits.seconds = seconds;

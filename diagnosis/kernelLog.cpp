@@ -8,6 +8,8 @@ namespace {
 
 // Enough to show what happened; a device that floods the log shows its first messages.
 constexpr std::size_t mostLines = 8;
+// The kernel's lines are kept this long: longer than a stall and the recovery after it last.
+constexpr std::chrono::minutes kernelLinesKept{15};
 
 }  // namespace
 
@@ -32,22 +34,26 @@ std::optional<KernelLine> parseKernelRecord(const std::string& record) {
         ++field;
     }
     KernelLine line;
-    line.seconds = static_cast<double>(microseconds) / 1e6;
+    line.at = std::chrono::microseconds(microseconds);
     const std::size_t end = record.find('\n', semicolon + 1);
     line.text = record.substr(semicolon + 1,
                               end == std::string::npos ? std::string::npos : end - semicolon - 1);
     return line;
 }
 
-void forgetKernelLinesBefore(KernelLog& log, double seconds) {
-    const auto kept =
-        std::find_if(log.lines.begin(), log.lines.end(),
-                     [seconds](const KernelLine& line) { return line.seconds >= seconds; });
+void forgetKernelLinesBefore(KernelLog& log, std::chrono::microseconds moment) {
+    const auto kept = std::find_if(log.lines.begin(), log.lines.end(),
+                                   [moment](const KernelLine& line) { return line.at >= moment; });
     log.lines.erase(log.lines.begin(), kept);
 }
 
+void forgetOldKernelLines(KernelLog& log, std::chrono::microseconds now) {
+    forgetKernelLinesBefore(log, now - kernelLinesKept);
+}
+
 std::vector<std::string> linesAbout(const std::vector<KernelLine>& lines,
-                                    const std::vector<std::string>& names, double from, double to) {
+                                    const std::vector<std::string>& names,
+                                    std::chrono::microseconds from, std::chrono::microseconds to) {
     std::vector<std::string> about;
     std::string last;
     int repeats = 0;
@@ -56,7 +62,7 @@ std::vector<std::string> linesAbout(const std::vector<KernelLine>& lines,
         repeats = 0;
     };
     for (const KernelLine& line : lines) {
-        if (line.seconds < from || line.seconds > to) continue;
+        if (line.at < from || line.at > to) continue;
         const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
             return !name.empty() && line.text.find(name) != std::string::npos;
         });

@@ -2,13 +2,14 @@
 // disconnect, a transfer error, with their time, to go with what the long read met.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-// One message, at its moment on the steady clock (seconds).
+// One message, at its moment on the steady clock (the kernel's monotonic clock, from its epoch).
 struct KernelLine {
-    double seconds = 0;
+    std::chrono::microseconds at{0};
     std::string text;
 };
 
@@ -27,9 +28,13 @@ void readKernelLog(KernelLog& log);
 
 void closeKernelLog(KernelLog& log);
 
-// Forgets the messages logged before `seconds`, so that a read of hours keeps only what an event
+// Forgets the messages logged before `moment`, so that a read of hours keeps only what an event
 // may still ask for.
-void forgetKernelLinesBefore(KernelLog& log, double seconds);
+void forgetKernelLinesBefore(KernelLog& log, std::chrono::microseconds moment);
+
+// Forgets the messages older than any event may still ask for at `now` (15 minutes: longer
+// than a stall, an absence and the recovery after it last).
+void forgetOldKernelLines(KernelLog& log, std::chrono::microseconds now);
 
 // The words by which the kernel names camera `deviceIndex`'s device in its messages (" 1-1:"
 // for a USB camera); empty when it cannot be told.
@@ -40,7 +45,7 @@ std::vector<std::string> kernelNamesOf(int deviceIndex);
 // none when it is not such a record.
 std::optional<KernelLine> parseKernelRecord(const std::string& record);
 
-// The messages of `lines` from `from` to `to` (seconds) that name one of `names`, a few at
-// most.
+// The messages of `lines` from `from` to `to` that name one of `names`, a few at most.
 std::vector<std::string> linesAbout(const std::vector<KernelLine>& lines,
-                                    const std::vector<std::string>& names, double from, double to);
+                                    const std::vector<std::string>& names,
+                                    std::chrono::microseconds from, std::chrono::microseconds to);
