@@ -164,8 +164,8 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone, const SettingsReader& settings,
                const TogetherRunner& together, const ListingNotes& notes,
-               const LongReader& longRead, const FreshReader& fresh,
-               const PythonCheck& pythonCheck) {
+               const LongReader& longRead, const FreshReader& fresh, const PythonCheck& pythonCheck,
+               const KindsReader& kinds) {
     switch (arguments.command) {
         case Command::BadUsage:
             if (!arguments.json) return badUsage(err, arguments.error);
@@ -181,7 +181,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     }
     Findings listing;
     const DeviceList devices = discoverDevices(discover, err, &listing, whyNone, notes);
-    Facts report = deviceReport(devices, listing);
+    Facts report = deviceReport(devices, listing, kinds ? kinds() : std::vector<CameraKind>{});
     // With --json every end from here on writes the report, bad usage in its "error".
     const auto ending = [&](int status) {
         if (arguments.json) out << jsonText(report) << std::flush;

@@ -15,6 +15,7 @@
 #include "capture/freshness/freshness.h"
 #include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
+#include "devices/cameraKind.h"
 
 using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptions&,
                                                std::ostream& out, std::ostream& err)>;
@@ -31,6 +32,9 @@ using TogetherRunner = std::function<std::vector<TrialOutcome>(
 using FreshReader =
     std::function<Freshness(const TrialOutcome& outcome, const std::optional<CameraMode>& mode,
                             double workMs, const Tell& tell)>;
+
+// The kind of each device of the list, by its number, where the platform tells it.
+using KindsReader = std::function<std::vector<CameraKind>()>;
 
 // Why a path given with --python is no interpreter; none when it is one.
 using PythonCheck = std::function<std::optional<std::string>(const std::string& path)>;
@@ -51,7 +55,7 @@ enum ExitStatus {
 // `together` several named at once, `settings` reads and proves a camera's settings, and
 // `notes` tells what else there is to know of the list, `fresh` reads a camera that delivered
 // at a program's pace for --work, and `longRead` reads the cameras that delivered on for
-// --duration. Bad usage
+// --duration; `kinds` tells each device's kind for the JSON report. Bad usage
 // is said on `err` before any camera is touched. With --json, standard output holds one report once
 // the devices were looked for, whatever came of it. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
@@ -59,4 +63,4 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
                const TogetherRunner& together = {}, const ListingNotes& notes = {},
                const LongReader& longRead = {}, const FreshReader& fresh = {},
-               const PythonCheck& pythonCheck = {});
+               const PythonCheck& pythonCheck = {}, const KindsReader& kinds = {});

@@ -17,6 +17,7 @@
 #include "capture/trial/camerasTogether.h"
 #include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
+#include "devices/cameraKind.h"
 #include "diagnosis/noCamera.h"
 #include "diagnosis/otherNumbering.h"
 
@@ -44,5 +45,5 @@ int main(int argc, char** argv) {
             camera.programBackend = programBackendOf(outcome.findings, outcome.backend);
             return readForFreshness(camera, workMs, realFreshnessWorld(), tell);
         },
-        notAnInterpreter));
+        notAnInterpreter, listCameraKinds));
 }

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "devices/cameraKind.h"
+
 namespace {
 
 // The text of the device's property `name` ("FriendlyName", "DevicePath"); none when it
@@ -114,3 +116,7 @@ void enumerateVideoDevices(DeviceList* names) {
     }
     CoUninitialize();
 }
+
+// DirectShow tells a device's formats only through its capture filter, which the list does not
+// build: the kinds are told of the camera tried, from its formats.
+std::vector<CameraKind> listCameraKinds() { return {}; }

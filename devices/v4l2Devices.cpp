@@ -19,6 +19,9 @@ namespace {
 
 // Appended to the name of a node that cannot capture video, such as a camera's metadata node.
 const char* const notCapturingMark = " (not a video capture device)";
+// The flag a pixel format's code carries for its big-endian form (v4l2_fourcc_be).
+constexpr __u32 bigEndianFlag = 1U << 31;
+
 // Appended to the name of a virtual camera that no program writes into yet.
 const char* const unfedMark = " (a virtual camera that nothing feeds yet)";
 
@@ -54,8 +57,9 @@ std::string deviceEntry(const fs::path& root, int position, const NodeQuery& que
     if (!name) return fallbackName(position);
     const std::optional<NodeAnswer> answer = query(node);
     if (!answer) return *name;
-    if (isLoopback(answer->caps)) return loopbackFed(*answer) ? *name : *name + unfedMark;
-    return capturesVideo(answer->caps) ? *name : *name + notCapturingMark;
+    if (isLoopback(answer->caps) && !loopbackFed(*answer)) return *name + unfedMark;
+    if (!capturesVideo(answer->caps)) return *name + notCapturingMark;
+    return *name + kindMark(cameraKindOf(answer->formats));
 }
 
 }  // namespace
@@ -126,6 +130,13 @@ std::optional<NodeAnswer> queryNode(const fs::path& node) {
         v4l2_format format{};
         format.type = captureBufferType(answer.caps);
         answer.hasCaptureFormat = askNode(fd, VIDIOC_G_FMT, &format) == 0;
+        // A driver that never says it has no more formats is cut short.
+        v4l2_fmtdesc offered{};
+        offered.type = captureBufferType(answer.caps);
+        for (offered.index = 0; offered.index < 64 && askNode(fd, VIDIOC_ENUM_FMT, &offered) == 0;
+             ++offered.index) {
+            answer.formats.push_back(v4l2FourccText(offered.pixelformat));
+        }
     }
     ::close(fd);
     if (error != 0) return std::nullopt;
@@ -149,3 +160,23 @@ void collectDeviceNames(const fs::path& root, DeviceList* names, const NodeQuery
 }
 
 void enumerateVideoDevices(DeviceList* names) { collectDeviceNames("/", names); }
+
+std::string v4l2FourccText(__u32 code) {
+    if ((code & bigEndianFlag) == 0) return fourccText(code);
+    const std::string text = fourccText(code & ~bigEndianFlag);
+    return text.empty() ? text : text + "-BE";
+}
+
+CameraKind nodeCameraKind(const fs::path& root, int index, const NodeQuery& query) {
+    const std::optional<NodeAnswer> answer =
+        query(root / "dev" / ("video" + std::to_string(index)));
+    if (!answer || !capturesVideo(answer->caps)) return CameraKind::Unknown;
+    return cameraKindOf(answer->formats);
+}
+
+std::vector<CameraKind> listCameraKinds() {
+    std::vector<CameraKind> kinds;
+    const int highest = highestNodeIndex("/dev");
+    for (int index = 0; index <= highest; ++index) kinds.push_back(nodeCameraKind("/", index));
+    return kinds;
+}

@@ -7,14 +7,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devices/DeviceList.h"
+#include "devices/cameraKind.h"
 
 // What a node says of itself: its capabilities, and whether it has a capture format now
 // (VIDIOC_G_FMT). None when it cannot be asked (no permission, not a V4L2 node).
 struct NodeAnswer {
     v4l2_capability caps{};
     bool hasCaptureFormat = false;
+    std::vector<std::string> formats{};  // the capture formats it lists, as v4l2FourccText
 };
 using NodeQuery = std::function<std::optional<NodeAnswer>(const std::filesystem::path& node)>;
 
@@ -23,8 +26,9 @@ std::optional<NodeAnswer> queryNode(const std::filesystem::path& node);
 
 // Appends one entry per position from 0 up to the highest /dev/videoN (N below 100)
 // under `root`: the kernel's name for the node, or its fallback name. A node that
-// says it cannot capture video is marked as such after its name, and a virtual camera
-// that no program feeds yet as that. Nodes are asked through `query`.
+// says it cannot capture video is marked as such after its name, a virtual camera that no
+// program feeds yet as that, and a camera that is not a colour one by its kind. Nodes are asked
+// through `query`.
 void collectDeviceNames(const std::filesystem::path& root, DeviceList* names,
                         const NodeQuery& query = queryNode);
 
@@ -63,3 +67,12 @@ const char* nodeKind(const v4l2_capability& caps);
 
 // The buffer type a capture node's formats are asked with: single-planar where it has it.
 __u32 captureBufferType(const v4l2_capability& caps);
+
+// A V4L2 pixel format as text, as v4l2-ctl writes it: "YUYV", and "Y16-BE" for a code with the
+// big-endian flag.
+std::string v4l2FourccText(__u32 code);
+
+// The kind of camera /dev/video`index` under `root` is, by the formats it lists; Unknown when
+// it cannot be asked or captures no video.
+CameraKind nodeCameraKind(const std::filesystem::path& root, int index,
+                          const NodeQuery& query = queryNode);

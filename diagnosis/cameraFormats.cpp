@@ -71,15 +71,3 @@ Findings describeOffers(const std::vector<FormatOffer>& offers, const TakenForma
     if (offers.empty()) return {};
     return summarise(offers, taken.size);
 }
-
-std::string fourccText(unsigned int code) {
-    std::string text;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const char c = static_cast<char>((code >> shift) & 0xFF);
-        if (c < 0x20 || c > 0x7E) return {};
-        text += c;
-    }
-    // Some codes are padded with blanks: "Y8  ", "GREY".
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}

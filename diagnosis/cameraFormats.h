@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/cameraKind.h"
 #include "diagnosis/finding.h"
 
 // A size a format offers, with its best frame rate there (0 when not told).
@@ -38,6 +39,3 @@ std::vector<FormatOffer> offeredFormats(int deviceIndex, cv::Size taken);
 // A few findings: the formats, alike ones together ("offers.formats", "offers.more-formats",
 // "offers.other-sizes").
 Findings describeOffers(const std::vector<FormatOffer>& offers, const TakenFormat& taken);
-
-// A four-character code as text: "YUYV"; empty for 0 or a code that is not printable.
-std::string fourccText(unsigned int code);

@@ -62,7 +62,7 @@ void tallyFrame(PictureTally& tally, const cv::Mat& frame) {
     frame.copyTo(tally.previous);
 }
 
-Findings judgePicture(const PictureTally& tally) {
+Findings judgePicture(const PictureTally& tally, CameraKind kind) {
     Findings findings;
     if (tally.looks.empty()) return findings;
 
@@ -82,6 +82,9 @@ Findings judgePicture(const PictureTally& tally) {
         black.facts["brightness"] = brightest;
         black.facts["variation"] = mostVaried;
         black.facts["frames"] = judged;
+        if (kind != CameraKind::Colour && kind != CameraKind::Unknown) {
+            black.facts["kind"] = kindName(kind);
+        }
         findings.push_back(black);
     } else if (mostVaried < flatVariation) {
         Finding flat{"picture.flat-colour"};
@@ -91,6 +94,9 @@ Findings judgePicture(const PictureTally& tally) {
         flat.facts["blue"] = colour[0];
         flat.facts["variation"] = mostVaried;
         flat.facts["frames"] = judged;
+        if (kind != CameraKind::Colour && kind != CameraKind::Unknown) {
+            flat.facts["kind"] = kindName(kind);
+        }
         findings.push_back(flat);
     }
     if (tally.stillSoFar && tally.looks.size() > 1) {

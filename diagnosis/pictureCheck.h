@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/cameraKind.h"
 #include "diagnosis/finding.h"
 
 // What one frame looked like, measured as it came.
@@ -29,8 +30,9 @@ void tallyFrame(PictureTally& tally, const cv::Mat& frame);
 
 // What was wrong with what the tallied frames showed ("picture.black", "picture.flat-colour",
 // "picture.still"), with the figures it was judged by; none for a picture that a camera in a
-// real room gives.
-Findings judgePicture(const PictureTally& tally);
+// real room gives. A camera that is not a colour one has its `kind` in the black or flat
+// picture's figures: its picture is judged by what such a camera shows.
+Findings judgePicture(const PictureTally& tally, CameraKind kind = CameraKind::Colour);
 
 // A plain name for a colour given as red, green and blue from 0 to 255: "green", "grey".
 std::string colourName(double red, double green, double blue);

@@ -88,6 +88,7 @@ Facts trialReport(int device, const TrialOutcome& outcome) {
     trial["opened"] = outcome.opened;
     trial["framesRead"] = outcome.framesRead;
     trial["compatible"] = outcome.compatible;
+    trial["kind"] = kindName(outcome.kind);
     if (outcome.opened) {
         trial["taken"] = {{"fourcc", outcome.taken.fourcc},
                           {"size", sizeFacts(outcome.taken.size)},
@@ -135,7 +136,8 @@ Facts longReadReport(const LongReadRecord& record, const Findings& judged, int s
     return report;
 }
 
-Facts deviceReport(const DeviceList& devices, const Findings& findings) {
+Facts deviceReport(const DeviceList& devices, const Findings& findings,
+                   const std::vector<CameraKind>& kinds) {
     Facts report = Facts::object();
     report["format"] = reportFormat;
     report["tool"] = {{"name", "webcam-check"}, {"version", toolVersion}};
@@ -144,7 +146,9 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings) {
         cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));
     report["devices"] = Facts::array();
     for (std::size_t index = 0; index < devices.size(); ++index) {
-        report["devices"].push_back({{"index", index}, {"label", devices[index]}});
+        Facts device = {{"index", index}, {"label", devices[index]}};
+        if (index < kinds.size()) device["kind"] = kindName(kinds[index]);
+        report["devices"].push_back(device);
     }
     report["findings"] = findingsReport(findings);
     return report;

@@ -7,11 +7,14 @@
 #include "capture/freshness/freshness.h"
 #include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
+#include "devices/cameraKind.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/longRead.h"
 
-// The tool, the platform and its back end, the devices, and what was found outside a trial.
-Facts deviceReport(const DeviceList& devices, const Findings& findings);
+// The tool, the platform and its back end, the devices (each with its kind, where `kinds` tells
+// it), and what was found outside a trial.
+Facts deviceReport(const DeviceList& devices, const Findings& findings,
+                   const std::vector<CameraKind>& kinds = {});
 
 // `report` with the trial on camera `device`: its outcome and every finding, each with its
 // identifier, its sentence and its figures.

@@ -13,15 +13,18 @@
 
 #include "capture/cameraPlatform.h"
 #include "capture/freshness/freshness.h"
+#include "capture/kind/ownValues.h"
 #include "capture/python/userPythons.h"
 #include "capture/trial/trialSteps.h"
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/cameraKind.h"
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
 #include "diagnosis/mediaFoundation.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
+#include "diagnosis/waiting.h"
 #include "diagnosis/words/sentences.h"
 
 namespace {
@@ -92,6 +95,21 @@ CameraQuestions cameraQuestions(int deviceIndex) {
     ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
     ask.offers = [deviceIndex](cv::Size taken) { return offeredFormats(deviceIndex, taken); };
     ask.usbLink = [deviceIndex] { return cameraUsbLink(deviceIndex); };
+    ask.kind = [deviceIndex] { return kindOfOffers(offeredFormats(deviceIndex, {})); };
+    ask.ownValues = [deviceIndex](const std::optional<CameraMode>& mode, CameraKind kind,
+                                  const std::vector<FormatOffer>& offers, const Tell& tell) {
+        const auto seconds = std::chrono::duration<double>(ownValuesLimit).count();
+        tell(waitingFor("own-values", deviceIndex, seconds));
+        OwnValuesRead read = readOwnValues(openCamera, deviceIndex, cameraApi(), mode);
+        const std::vector<CameraKind> kinds = listCameraKinds();
+        std::optional<std::vector<int>> colour;
+        if (!kinds.empty()) colour = colourCameras(kinds);
+        for (Finding& finding :
+             judgeOwnValues(deviceIndex, kind, offers, read, colour, backendNameOf(cameraApi()))) {
+            tell(std::move(finding));
+        }
+        return read.ownFrame;
+    };
     ask.modeCode = [deviceIndex](const CameraMode& mode, const std::string& backend) {
         return modeCode(deviceIndex, backend, mode, modePropertyNames());
     };
@@ -154,6 +172,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     outlive(outcome, say, [&] { outcome.opened = capture->isOpened(); });
     const char* const invitation = options.invitesEnter ? " Press Enter to exit." : "";
     if (!outcome.opened) {
+        if (ask.kind) outlive(outcome, say, [&] { outcome.kind = ask.kind(); });
         if (ask.whyNotOpened) tellWhy(outcome, say, ask.whyNotOpened);
         out << "Device could not be opened." << invitation << std::endl;
         return outcome;
@@ -199,6 +218,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     writeVerdict(out, outcome.compatible);
 
     // The camera is asked again only once OpenCV has let go of it.
+    if (released && ask.kind) outlive(outcome, say, [&] { outcome.kind = ask.kind(); });
     // A stream refused USB bandwidth is a failure another mode may cure: those are still tried.
     const bool failureExplained = released && tellWhyItFailed(outcome, say, ask) &&
                                   outcome.findings.back().id != "open.usb-bandwidth";
@@ -212,6 +232,14 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         }
     }
     if (released) tellOffers(outcome, say, ask);
+    // What a program gets from a camera whose picture is not a colour one, proven on it.
+    const bool otherKind =
+        outcome.kind != CameraKind::Colour && outcome.kind != CameraKind::Unknown;
+    if (released && frameCount > 0 && otherKind && ask.ownValues) {
+        tellWhy(outcome, say, [&](const Tell& told) {
+            outcome.ownFrame = ask.ownValues(options.mode, outcome.kind, outcome.offers, told);
+        });
+    }
     if (released && ask.readAgain) {
         TrialRead trial;  // of the camera the question was asked for
         trial.backend = outcome.backend;

@@ -10,6 +10,7 @@
 
 #include "capture/readAgain/readAgain.h"
 #include "diagnosis/cameraFormats.h"
+#include "diagnosis/cameraKind.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/frameTiming.h"
@@ -45,6 +46,8 @@ struct TrialOutcome {
     std::vector<FrameTiming> frames;  // each frame's times, in the order read
     Findings findings;                // in the order they were told on standard error
     cv::Mat lastFrame;                // the last frame that counted; empty when none did
+    CameraKind kind = CameraKind::Unknown;  // by the formats it offers, when they were asked
+    cv::Mat ownFrame;  // of a camera that is not a colour one: its own values, when read
 };
 
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
@@ -55,6 +58,14 @@ struct CameraQuestions {
     std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
     std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
+    // The kind of camera it is, by the formats it offers.
+    std::function<CameraKind()> kind;
+    // After a trial that read frames of a camera that is not a colour one (`offers` of
+    // `kind`): its frames read as a program gets them by default and with CAP_PROP_CONVERT_RGB
+    // 0, in `mode` where one was asked; gives the last frame of its own values.
+    std::function<cv::Mat(const std::optional<CameraMode>& mode, CameraKind kind,
+                          const std::vector<FormatOffer>& offers, const Tell& tell)>
+        ownValues;
     // What its USB link carries, asked when the frames came slower than the camera was set to.
     std::function<std::optional<UsbLink>()> usbLink;
     // Reads the camera again the ways a program would.

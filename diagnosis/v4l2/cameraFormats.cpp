@@ -116,7 +116,7 @@ std::vector<FormatOffer> listFormatOffers(const NodeRequest& ask, cv::Size taken
             offer.largest = cv::Size(sizes.range.max_width, sizes.range.max_height);
         }
         if (offer.largest.area() == 0) continue;  // the driver tells no size: nothing to say
-        offer.fourcc = fourccText(format.pixelformat);
+        offer.fourcc = v4l2FourccText(format.pixelformat);
         offer.description = fieldText(format.description, sizeof format.description);
         // The two rates the summary tells are asked first, while questions are left.
         offer.fpsAtLargest = bestRate(ask, format.pixelformat, offer.largest, questionsLeft);

@@ -95,6 +95,12 @@ std::string waiting(const Facts& f) {
         return "reading " + camera + " in " + count + ", to see what OpenCV delivers in each (" +
                each + ")";
     }
+    if (step == "own-values") {
+        return "reading " + camera +
+               " again as a program gets its frames by default and with CAP_PROP_CONVERT_RGB 0, "
+               "for its own values (up to " +
+               limit + ")";
+    }
     if (step == "bandwidth-way-out") {
         const long long modes = whole(f, "modes");
         std::string others;

@@ -10,6 +10,7 @@
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
 #include "diagnosis/words/freshnessSentences.h"
+#include "diagnosis/words/kindSentences.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/mediaFoundationSentences.h"
 #include "diagnosis/words/noCameraSentences.h"
@@ -226,6 +227,12 @@ std::string readFailed(const Facts& f) {
 }
 
 std::string pictureBlack(const Facts& f) {
+    if (f.contains("kind")) {
+        return kindSentences::pictureOfKind(
+            f, format("the picture stayed black: a mean brightness of at most %.1f of 255 over "
+                      "the last %lld frames",
+                      number(f, "brightness"), whole(f, "frames")));
+    }
     return format(
         "the picture stayed black: a mean brightness of at most %.1f of 255 over the last %lld "
         "frames; is the lens covered or a privacy shutter closed, or is the camera turned off by "
@@ -234,6 +241,11 @@ std::string pictureBlack(const Facts& f) {
 }
 
 std::string pictureFlat(const Facts& f) {
+    if (f.contains("kind")) {
+        return kindSentences::pictureOfKind(
+            f, "the picture is one flat " + text(f, "colour") +
+                   format(" (varying by at most %.1f of 255)", number(f, "variation")));
+    }
     return "the picture is one flat colour, " + text(f, "colour") +
            format(
                " (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
@@ -549,6 +561,9 @@ const std::map<std::string, Sentence>& sentences() {
         {"picture.damaged-frames", damagedFrames},
         {"together.damaged-frames", damagedTogether},
         {"offers.formats", offersFirst},
+        {"kind.values", kindSentences::ownValues},
+        {"kind.code", kindSentences::ownValuesCode},
+        {"open.format-not-read", kindSentences::formatNotRead},
         {"offers.more-formats", offersAlso},
         {"offers.other-sizes", offersMore},
         {"waiting", programSentences::waiting},
