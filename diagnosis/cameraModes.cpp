@@ -59,6 +59,19 @@ std::optional<Candidate> best(const std::vector<Candidate>& candidates, const Ta
     return chosen;
 }
 
+// The formats of the camera's own kind: a colour camera's greyscale mode is no better mode for a
+// program that wants its colour picture.
+std::vector<FormatOffer> ownKindOffers(const std::vector<FormatOffer>& offers) {
+    std::vector<std::string> fourccs;
+    for (const FormatOffer& offer : offers) fourccs.push_back(offer.fourcc);
+    const CameraKind kind = cameraKindOf(fourccs);
+    std::vector<FormatOffer> own;
+    for (const FormatOffer& offer : offers) {
+        if (formatKind(offer.fourcc) == kind) own.push_back(offer);
+    }
+    return own;
+}
+
 bool sameMode(const CameraMode& a, const CameraMode& b) {
     return a.size == b.size && a.fourcc == b.fourcc;
 }
@@ -81,8 +94,9 @@ Facts modeFacts(const CameraMode& mode) {
     return facts;
 }
 
-std::vector<CameraMode> chooseBetterModes(const std::vector<FormatOffer>& offers,
+std::vector<CameraMode> chooseBetterModes(const std::vector<FormatOffer>& allOffers,
                                           const TakenFormat& taken) {
+    const std::vector<FormatOffer> offers = ownKindOffers(allOffers);
     const std::vector<Candidate> candidates = candidatesOf(offers, taken.size);
     const int takenArea = taken.size.area();
     const auto larger = [&](const Candidate& c) { return c.at.size.area() > takenArea; };
@@ -112,8 +126,9 @@ std::vector<CameraMode> chooseBetterModes(const std::vector<FormatOffer>& offers
     return modes;
 }
 
-std::vector<CameraMode> modesToSearch(const std::vector<FormatOffer>& offers,
+std::vector<CameraMode> modesToSearch(const std::vector<FormatOffer>& allOffers,
                                       const TakenFormat& taken) {
+    const std::vector<FormatOffer> offers = ownKindOffers(allOffers);
     std::vector<CameraMode> modes;
     for (const FormatOffer& offer : offers) {
         const bool atTaken = offer.fpsAtTaken > 0 && taken.size.area() > 0;

@@ -42,12 +42,14 @@ struct ModeRead {
 
 // Up to three modes that show the trade-off of what the camera offers beyond `taken`: the
 // largest picture at its best rate, the largest that keeps the rate taken, the fastest rate
-// at the size taken; fewer when they coincide or offer nothing more.
+// at the size taken; fewer when they coincide or offer nothing more. Only modes of the camera's
+// own kind count: a colour camera's greyscale formats are left out.
 std::vector<CameraMode> chooseBetterModes(const std::vector<FormatOffer>& offers,
                                           const TakenFormat& taken);
 
 // Up to three modes other than `taken` to try on a camera that delivered nothing in it: one
-// a format, at the size taken where the format offers it, the fastest first.
+// a format of the camera's own kind, at the size taken where the format offers it, the fastest
+// first.
 std::vector<CameraMode> modesToSearch(const std::vector<FormatOffer>& offers,
                                       const TakenFormat& taken);
 

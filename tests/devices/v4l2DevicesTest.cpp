@@ -1,6 +1,4 @@
 // Device discovery on Linux, against device trees built in a temporary directory.
-#include "devices/v4l2Devices.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +7,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "devices/v4l2Devices.h"
 #include "tests/temporaryRoot.h"
 
 namespace fs = std::filesystem;
@@ -79,8 +79,8 @@ TEST_F(DeviceTree, NamesStayAsTheKernelGivesThem) {
     addNode(2, "Same Camera");
     addNode(3, "Caméra ✓");
     addNode(4, "two line ends\n");
-    EXPECT_EQ(collect(), (DeviceList{"", "Same Camera", "Same Camera", "Caméra ✓",
-                                     "two line ends\n"}));
+    EXPECT_EQ(collect(),
+              (DeviceList{"", "Same Camera", "Same Camera", "Caméra ✓", "two line ends\n"}));
 }
 
 TEST_F(DeviceTree, OnlyNodesThatOpenCVCanOpenByIndexCount) {
@@ -116,8 +116,7 @@ TEST(CapturesVideo, ReadsTheNodesOwnCapabilitiesWhenGiven) {
          V4L2_CAP_META_CAPTURE, false},
         {V4L2_CAP_DEVICE_CAPS | V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE,
          V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING, true},
-        {V4L2_CAP_DEVICE_CAPS | V4L2_CAP_VIDEO_CAPTURE_MPLANE, V4L2_CAP_VIDEO_CAPTURE_MPLANE,
-         true},
+        {V4L2_CAP_DEVICE_CAPS | V4L2_CAP_VIDEO_CAPTURE_MPLANE, V4L2_CAP_VIDEO_CAPTURE_MPLANE, true},
     };
     for (const Case& c : cases) {
         v4l2_capability caps{};
@@ -150,7 +149,7 @@ NodeAnswer answer(const char* driver, const char* bus, __u32 deviceCaps, bool ha
     return node;
 }
 
-const __u32 outputOnly = 0x05200002;       // v4l2loopback, exclusive_caps=1, nothing feeds it
+const __u32 outputOnly = 0x05200002;        // v4l2loopback, exclusive_caps=1, nothing feeds it
 const __u32 captureAndOutput = 0x05200003;  // exclusive_caps=0
 const __u32 captureOnly = 0x05200001;       // exclusive_caps=1, fed
 
@@ -164,8 +163,9 @@ TEST_F(DeviceTree, AVirtualCameraThatNothingFeedsIsMarkedSoAndKeepsItsNumber) {
         {"video4", answer("vivid", "platform:vivid-000", V4L2_CAP_VIDEO_OUTPUT, false)},
         {"video5", answer("uvcvideo", "usb-0000:00:14.0-1", V4L2_CAP_VIDEO_CAPTURE, true)},
     };
-    const char* const labels[] = {"OBS Virtual Camera", "Dummy video device (0x0001)", "Fed",
-                                  "Fed too", "vivid-000-vid-out", "Integrated Camera"};
+    const char* const labels[] = {
+        "OBS Virtual Camera", "Dummy video device (0x0001)", "Fed", "Fed too", "vivid-000-vid-out",
+        "Integrated Camera"};
     for (int n = 0; n < 6; ++n) addNode(n, labels[n]);
     DeviceList names;
     collectDeviceNames(root, &names, [&](const fs::path& node) -> std::optional<NodeAnswer> {
@@ -174,9 +174,47 @@ TEST_F(DeviceTree, AVirtualCameraThatNothingFeedsIsMarkedSoAndKeepsItsNumber) {
     EXPECT_EQ(names, (DeviceList{"OBS Virtual Camera (a virtual camera that nothing feeds yet)",
                                  "Dummy video device (0x0001) (a virtual camera that nothing "
                                  "feeds yet)",
-                                 "Fed", "Fed too",
-                                 "vivid-000-vid-out (not a video capture device)",
+                                 "Fed", "Fed too", "vivid-000-vid-out (not a video capture device)",
                                  "Integrated Camera"}));
+}
+
+// A camera is named by what it offers: one that offers a greyscale format beside its colour
+// ones stays a colour camera; the numbers and the other names stay as they are.
+TEST_F(DeviceTree, ACameraThatIsNotAColourOneIsMarkedByItsKind) {
+    const struct {
+        const char* label;
+        std::vector<std::string> formats;
+        const char* listed;
+    } cameras[] = {
+        {"Integrated Camera", {"YUYV", "MJPG", "GREY"}, "Integrated Camera"},
+        {"IR Camera", {"GREY"}, "IR Camera (an infrared camera)"},
+        {"Lepton", {"Y16", "GREY"}, "Lepton (a thermal camera: 16-bit)"},
+        {"Thermal BE", {"Y16-BE"}, "Thermal BE (a thermal camera: 16-bit)"},
+        {"Depth", {"Z16"}, "Depth (a depth camera)"},
+        {"Tells nothing", {}, "Tells nothing"},
+    };
+    std::map<std::string, NodeAnswer> answers;
+    for (int n = 0; n < 6; ++n) {
+        addNode(n, cameras[n].label);
+        NodeAnswer node = answer("uvcvideo", "usb-0000:00:14.0-1", V4L2_CAP_VIDEO_CAPTURE, true);
+        node.formats = cameras[n].formats;
+        answers["video" + std::to_string(n)] = node;
+    }
+    const NodeQuery query = [&](const fs::path& node) -> std::optional<NodeAnswer> {
+        return answers.at(node.filename().string());
+    };
+    DeviceList names;
+    collectDeviceNames(root, &names, query);
+    ASSERT_EQ(names.size(), 6u);
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(names[n], cameras[n].listed);
+    EXPECT_EQ(nodeCameraKind(root, 2, query), CameraKind::Thermal);
+    EXPECT_EQ(nodeCameraKind(root, 0, query), CameraKind::Colour);
+}
+
+TEST(V4l2Fourcc, ABigEndianFormatIsNamedAsV4l2CtlNamesIt) {
+    EXPECT_EQ(v4l2FourccText(V4L2_PIX_FMT_Y16), "Y16");
+    EXPECT_EQ(v4l2FourccText(V4L2_PIX_FMT_Y16_BE), "Y16-BE");
+    EXPECT_EQ(v4l2FourccText(V4L2_PIX_FMT_Z16), "Z16");
 }
 
 }  // namespace
