@@ -139,7 +139,8 @@ Details machineDetails() {
 }
 
 TrialPage trialPage(const TrialOutcome& outcome) {
-    return {outcome.device, cameraDetails(outcome.device), outcome.lastFrame, outcome.frames};
+    return {outcome.device, cameraDetails(outcome.device), outcome.lastFrame, outcome.frames,
+            outcome.ownFrame};
 }
 
 // Writes the page --report asked for, made by `makePage` only then, tells it, and puts the

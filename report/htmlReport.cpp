@@ -307,6 +307,21 @@ std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) 
                       picture(shown.picture, 640, "The last frame " + camera + " gave the trial") +
                       "<figcaption>The last frame the trial read from " + camera +
                       ".</figcaption></figure>\n";
+    if (shown.ownValues.depth() == CV_16U) {
+        double lowest = 0;
+        double highest = 0;
+        cv::minMaxLoc(shown.ownValues.reshape(1), &lowest, &highest);
+        const std::string range = std::to_string(std::lround(lowest)) + " (black) to " +
+                                  std::to_string(std::lround(highest)) + " (white)";
+        html += "<figure>" +
+                picture(stretchedPicture(shown.ownValues), 640,
+                        "The camera's own 16-bit values, stretched") +
+                "<figcaption>The camera's own 16-bit values, read with CAP_PROP_CONVERT_RGB 0 "
+                "after the trial, stretched from their own range: " +
+                range +
+                ". The picture above is the 8 bits a program gets by default.</figcaption>"
+                "</figure>\n";
+    }
     if (shown.frames.size() > 1) html += "<h3>Frame timing</h3>\n" + figure(timing(shown, trial));
     const Facts read = trial.value("longRead", Facts());
     if (read.is_object()) {
@@ -372,6 +387,17 @@ std::string settingsSection(const ReportPage& page, const Facts& controls) {
 }
 
 }  // namespace
+
+cv::Mat stretchedPicture(const cv::Mat& frame) {
+    if (frame.empty() || frame.depth() == CV_8U) return frame;
+    double lowest = 0;
+    double highest = 0;
+    cv::minMaxLoc(frame.reshape(1), &lowest, &highest);
+    const double scale = highest > lowest ? 255.0 / (highest - lowest) : 0.0;
+    cv::Mat shown;
+    frame.convertTo(shown, CV_8U, scale, -lowest * scale);
+    return shown;
+}
 
 std::string jpegOf(const cv::Mat& picture, int widest) {
     if (picture.empty()) return {};

@@ -21,6 +21,7 @@ struct TrialPage {
     Details details;                  // the camera's node, driver, bus...
     cv::Mat picture;                  // the last frame the trial read; empty when none
     std::vector<FrameTiming> frames;  // each frame's times
+    cv::Mat ownValues;  // a frame of the camera's own values, where it is not a colour one
 };
 
 // Everything the page is made of.
@@ -38,6 +39,10 @@ struct ReportPage {
 // beside what OpenCV read, the settings, and what cv::VideoCapture(k) gets. Every text from
 // outside is escaped for the place it goes.
 std::string htmlReport(const ReportPage& page);
+
+// A frame of more than 8 bits (a thermal camera's counts) drawn from its own range: its lowest
+// value black, its highest white; an 8-bit frame as it is.
+cv::Mat stretchedPicture(const cv::Mat& frame);
 
 // `picture` as a JPEG at most `widest` pixels wide; empty when it cannot be encoded.
 std::string jpegOf(const cv::Mat& picture, int widest);

@@ -375,6 +375,37 @@ TEST(HtmlReport, thePictureIsAJpegAtMost640PixelsWide) {
     EXPECT_TRUE(jpegOf(cv::Mat(), 640).empty());
 }
 
+// A thermal camera's counts are drawn from their own range, and the page says so, where an 8-bit
+// cut of them would use a part of the grey scale only.
+TEST(HtmlReport, aSixteenBitFrameIsDrawnStretchedFromItsOwnRange) {
+    cv::Mat counts(120, 160, CV_16UC1);
+    for (int row = 0; row < counts.rows; ++row) {
+        counts.row(row).setTo(4112 + row * (60395 - 4112) / (counts.rows - 1));
+    }
+    const cv::Mat shown = stretchedPicture(counts);
+    ASSERT_EQ(shown.type(), CV_8UC1);
+    double lowest = 0;
+    double highest = 0;
+    cv::minMaxLoc(shown, &lowest, &highest);
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, 255);
+    EXPECT_NEAR(shown.at<unsigned char>(60, 0), 128, 2);
+    // A frame of one value is drawn black rather than divided by nothing.
+    EXPECT_EQ(cv::countNonZero(stretchedPicture(cv::Mat(4, 4, CV_16UC1, cv::Scalar(900)))), 0);
+
+    ReportPage page;
+    page.report = trialReport(4, "Thermal Camera");
+    page.trials.push_back(trialPage(4));
+    page.trials[0].ownValues = counts;
+    const std::string html = htmlReport(page);
+    EXPECT_NE(
+        html.find("The camera's own 16-bit values, read with CAP_PROP_CONVERT_RGB 0 after the "
+                  "trial, stretched from their own range: 4112 (black) to 60395 (white)."),
+        std::string::npos);
+    page.trials[0].ownValues = cv::Mat();
+    EXPECT_EQ(htmlReport(page).find("own 16-bit values"), std::string::npos);
+}
+
 TEST(HtmlReport, aFileThatCannotBeWrittenSaysWhy) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "no-such-folder-xyz";
