@@ -45,6 +45,9 @@ add_vm_scenarios(default-without-v4l2src)
 # mode asked that it offers and one it does not.
 add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound
                  uvc-mode uvc-mode-not-offered)
+# Cameras that are not colour webcams, each a USB camera of its own beside a colour one: an
+# infrared, a thermal and a depth camera, listed by their kind and told what a program gets.
+add_vm_scenarios(kinds)
 # Camera settings: listed, proven and put back on vivid and on the USB webcam, and put back
 # when the tool is stopped in the middle of a proof.
 add_vm_scenarios(controls controls-uvc controls-interrupted controls-sigint-ignored)

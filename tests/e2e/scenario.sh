@@ -50,7 +50,7 @@ helpers=$here
 if underTmp "$helpers"; then
     helpers=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
     staged+=("$helpers")
-    cp "$here"/*.py "$helpers/"
+    cp "$here"/*.py "$here"/kinds-runs.sh "$helpers/"
     cp -r "$here/python-project" "$here/python-wrappers" "$helpers/"
 fi
 
@@ -122,6 +122,11 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
         options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
     work-uvc) options=(--no-vivid --uvc '' --xvfb) ;;   # its preview slower than its frames
     uvc-* | wine-uvc | controls-uvc) options=(--no-vivid --uvc '') ;;
+    # A laptop's colour webcam beside its infrared camera, and a thermal and a depth camera, each
+    # a USB camera of its own as their makers build them.
+    kinds) options=(--no-vivid --uvc 'yuyv:640x480 name:"Integrated Camera"'
+                    --uvc 'ir:640x360@30 name:"Integrated IR Camera"'
+                    --uvc 'y16:160x120@9 name:"Thermal Camera"' --uvc 'z16:640x480 name:"Depth Camera"') ;;
     controls | controls-interrupted | controls-sigint-ignored | wine-controls)   # one webcam
         options=(--vivid 'node_types=0x1 num_inputs=1 input_types=0') ;;
     default-without-v4l2src)   # GStreamer without gstreamer1.0-plugins-good's camera element
@@ -171,6 +176,8 @@ esac
 # long a busy machine takes to draw them.
 [ "$name" = together-preview ] && command=(sh -c 'exec /usr/bin/python3 "$0" Preview \
     "$VCAM_OUT/screenshot-window.png" 1 3 -- "$@"' "$helpers/window-shows.py" "${command[@]}")
+# The listing, then each camera that is not a colour one tried, one run after the other.
+[ "$name" = kinds ] && command=(sh "$helpers/kinds-runs.sh" "${command[@]}")
 # Ended with SIGTERM once the camera came back: the summary so far, and exit status 143.
 [ "$name" = long-replug ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py" TERM
     'came back' -- "${command[@]}")
@@ -329,6 +336,34 @@ case $name in
         [ "$red" -ge 1 ] && [ "$bars" -ge 3 ] ||
             { echo "FAIL: the preview does not show both cameras"; exit 1; }
         [ "$width" = 1280 ] || { echo "FAIL: the preview is not two 640-pixel frames wide"; exit 1; }
+        ;;
+    kinds)
+        # Each run's document valid, and holding each camera's kind and what was proven of it.
+        for document in list infrared thermal depth; do
+            "$here/../validate-json.py" "$here/../../doc/webcam-check-report.schema.json" \
+                "$out/$document.json" ||
+                { echo "FAIL: $document.json is not a report valid against the schema"; exit 1; }
+        done
+        /usr/bin/python3 - "$out" <<'CHECK' || exit 1
+import json, sys
+read = lambda name: json.load(open(f"{sys.argv[1]}/{name}.json"))
+kinds = {d["index"]: d.get("kind") for d in read("list")["devices"]}
+def values(name):
+    found = [f["facts"] for f in read(name)["trial"]["findings"] if f["id"] == "kind.values"]
+    return found[0] if found else {}
+depth = [f["facts"] for f in read("depth")["trial"]["findings"] if f["id"] == "open.format-not-read"]
+checks = {
+    "the listing's kinds": [kinds[k] for k in (0, 2, 4, 6)] == ["colour", "infrared", "thermal", "depth"],
+    "infrared proven": values("infrared").get("proven") and values("infrared")["own"]["type"] == "CV_8UC1",
+    "thermal proven": values("thermal").get("proven") and values("thermal")["own"]["bits"] == 16
+                      and values("thermal")["own"]["highest"] > 255,
+    "the colour camera named": values("infrared").get("colourCameras") == [0],
+    "depth explained": read("depth")["trial"]["kind"] == "depth" and len(depth) == 1,
+}
+for what, held in checks.items():
+    if not held:
+        sys.exit(f"FAIL: the documents do not hold: {what}")
+CHECK
         ;;
     json-snapshot)
         # The last frame the camera gave, as vivid draws it: 640x480 colour bars.
