@@ -402,13 +402,13 @@ TEST(ModeSearch, AfterATrialThatReadNothingItStopsAtTheFirstModeThatDelivers) {
     ASSERT_EQ(idsOf(told), (std::vector<std::string>{"waiting", "modes.tried", "modes.tried",
                                                      "modes.code", "modes.code"}));
     EXPECT_EQ(told[0].facts["step"], "mode-search");
-    EXPECT_EQ(told[0].facts["modes"], 3);
+    EXPECT_EQ(told[0].facts["modes"], 2);  // the colour camera's GREY is not its own kind's
     const std::vector<std::string> lines = sentenceLines(told);
     EXPECT_THAT(lines[1], testing::StartsWith("asked for 640x480 in NV12 at 30 fps: OpenCV opened "
                                               "the camera but read no frame"));
     EXPECT_THAT(lines[2], testing::StartsWith("asked for 640x480 in MJPG at 25 fps: OpenCV read "));
     EXPECT_THAT(lines[3], testing::StartsWith("to read camera 0 as 640x480 in MJPG at 25 fps, "));
-    EXPECT_EQ(cameras.opened.size(), 2u);  // GREY never tried
+    EXPECT_EQ(cameras.opened.size(), 2u);
 
     // Where the failure was explained already, no mode would mend it; nor, after a camera
     // went away mid-trial, would any back end or mode find it again.
