@@ -138,9 +138,17 @@ Details machineDetails() {
             {"its camera back ends", backends}};
 }
 
-TrialPage trialPage(const TrialOutcome& outcome) {
-    return {outcome.device, cameraDetails(outcome.device), outcome.lastFrame, outcome.frames,
-            outcome.ownFrame};
+// The page's part of a camera, its node, driver and bus read as the trial ended, before a long
+// read in which the camera may go away or come back under another number; none without --report.
+std::vector<TrialPage> trialPages(const Arguments& arguments,
+                                  const std::vector<TrialOutcome>& outcomes) {
+    std::vector<TrialPage> pages;
+    if (arguments.report.empty()) return pages;
+    for (const TrialOutcome& outcome : outcomes) {
+        pages.push_back({outcome.device, cameraDetails(outcome.device), outcome.lastFrame,
+                         outcome.frames, outcome.ownFrame});
+    }
+    return pages;
 }
 
 // Writes the page --report asked for, made by `makePage` only then, tells it, and puts the
@@ -152,6 +160,7 @@ int writeAskedReport(const std::string& file, const std::function<ReportPage()>&
     ReportPage page = makePage();
     page.report = report;
     page.machine = machineDetails();
+    page.exitStatus = status;
     const Finding written = writeReport(file, htmlReport(page));
     writeFinding(err, written);
     report["findings"].push_back(findingReport(written));
@@ -281,13 +290,12 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
         }
         addTrialsReport(report, outcomes);
+        const std::vector<TrialPage> shown = trialPages(arguments, outcomes);
         status =
             readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"], err);
         const auto page = [&] {
             ReportPage trialsPage;
-            for (const TrialOutcome& outcome : outcomes) {
-                trialsPage.trials.push_back(trialPage(outcome));
-            }
+            trialsPage.trials = shown;
             return trialsPage;
         };
         return ending(writeAskedReport(arguments.report, page, status, report, err));
@@ -312,11 +320,12 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     addTrialReport(report, arguments.device, outcome);
     readAtProgramPace(arguments, outcome, options.mode, fresh, report["trial"], err);
     Facts trials = Facts::array({report["trial"]});
+    const std::vector<TrialPage> shown = trialPages(arguments, {outcome});
     status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, longRead, trials, err);
     report["trial"] = trials[0];
     const auto page = [&] {
         ReportPage single;
-        single.trials.push_back(trialPage(outcome));
+        single.trials = shown;
         return single;
     };
     return ending(writeAskedReport(arguments.report, page, status, report, err));

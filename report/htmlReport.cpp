@@ -12,6 +12,7 @@
 #include "capture/trial/trialSteps.h"
 #include "report/htmlText.h"
 #include "report/jpegPicture.h"
+#include "report/runOutcome.h"
 #include "report/svgPlot.h"
 
 namespace {
@@ -231,10 +232,26 @@ std::string modesTable(const Facts& trial) {
 // of its events, or that the camera delivered throughout. Empty without a long read.
 std::string longReadLead(const Facts& read) {
     if (!read.is_object()) return {};
+    const int signal = read.value("signal", 0);
+    if (signal != 0) {
+        std::string html =
+            "<p class=\"verdict warn\">Read on after the trial until " +
+            std::string(signal == 2 ? "Ctrl+C (SIGINT)" : "SIGTERM") + " ended it, " +
+            number(read.value("seconds", 0.0)) + " s into its " +
+            number(read.value("plannedSeconds", 0.0)) + " s" +
+            (read.value("eventful", false) ? "; by then:" : ": nothing went wrong by then.") +
+            "</p>\n";
+        if (!read.value("eventful", false)) return html;
+        html += "<ul>\n";
+        for (const Facts& event : read.value("events", Facts::array())) {
+            html += "<li>" + escapeText(event.value("sentence", "")) + "</li>\n";
+        }
+        return html + "</ul>\n";
+    }
     if (read.value("eventful", false)) {
         std::string html =
-            "<p class=\"verdict warn\">But read on after the trial, it did not keep delivering "
-            "(exit status 5):</p>\n<ul>\n";
+            "<p class=\"verdict warn\">But read on after the trial, it did not keep "
+            "delivering:</p>\n<ul>\n";
         for (const Facts& event : read.value("events", Facts::array())) {
             html += "<li>" + escapeText(event.value("sentence", "")) + "</li>\n";
         }
@@ -254,7 +271,9 @@ std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Fa
     const int device = trial.value("device", -1);
     const bool compatible = trial.value("compatible", false);
     const Facts read = trial.value("longRead", Facts());
-    const bool keptUp = !read.is_object() || !read.value("eventful", false);
+    // A long read a signal cut short proved nothing of its remaining minutes.
+    const bool keptUp =
+        !read.is_object() || (!read.value("eventful", false) && read.value("signal", 0) == 0);
     const std::string shade = !compatible ? "bad" : keptUp ? "ok" : "warn";
     std::string html = "<section>\n<h2>Camera " + std::to_string(device) + "</h2>\n" +
                        verdictHtml(compatible, shade) + longReadLead(read);
@@ -426,6 +445,10 @@ std::string htmlReport(const ReportPage& page) {
             escapeText(tool.value("name", "webcam-check") + " " + tool.value("version", "")) +
             ". The camera's own texts in it are shown as text; the page runs nothing and "
             "fetches nothing.</p>\n";
+    if (page.exitStatus >= 0) {
+        html += "<p class=\"verdict " + runOutcomeShade(page.exitStatus) + "\">" +
+                escapeText(runOutcomeSentence(report, page.exitStatus)) + "</p>\n";
+    }
     // 1. Each camera's verdict and what it is; 2. the machine; 3. what was read of each.
     Facts trials = report.value("trials", Facts::array());
     if (report.contains("trial")) trials.push_back(report["trial"]);

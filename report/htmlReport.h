@@ -32,12 +32,13 @@ struct ReportPage {
     Details controlsCamera;               // --controls: the camera's node, driver, bus...
     SettingsTable settingsTable;          // --controls: the table standard output shows
     std::vector<ProofPictures> settings;  // --controls: each setting the picture proved
+    int exitStatus = -1;                  // the tool's exit status, said first; -1: not said
 };
 
-// The page: the verdict, the camera, the machine, the picture, the frame timing and the long
-// read drawn, every finding in the tool's words with its code in blocks, the modes offered
-// beside what OpenCV read, the settings, and what cv::VideoCapture(k) gets. Every text from
-// outside is escaped for the place it goes.
+// The page: the run's outcome and exit status, each camera's verdict, the camera, the machine, the
+// picture, the frame timing and the long read drawn, every finding in the tool's words with its
+// code in blocks, the modes offered beside what OpenCV read, the settings, and what
+// cv::VideoCapture(k) gets. Every text from outside is escaped for the place it goes.
 std::string htmlReport(const ReportPage& page);
 
 // A frame of more than 8 bits (a thermal camera's counts) drawn from its own range: its lowest

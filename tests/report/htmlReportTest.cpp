@@ -289,7 +289,30 @@ TEST(HtmlReport, theFirstLinesSayWhatTheLongReadFoundBesideTheVerdict) {
     // Not green over a stall: the verdict's words, and the stall at once below them.
     EXPECT_EQ(html.substr(verdict, 25), "<p class=\"verdict warn\">Y");
     EXPECT_LT(html.find(stall), html.find("<h2>The machine</h2>"));
-    EXPECT_NE(html.find("did not keep delivering (exit status 5)"), std::string::npos);
+    EXPECT_NE(html.find("did not keep delivering:"), std::string::npos);
+    // The page says first how the run ended, its exit status the one the tool ended with.
+    page.exitStatus = 5;
+    html = htmlReport(page);
+    EXPECT_LT(html.find("<p class=\"verdict warn\">The run ended with exit status 5: camera 0 "
+                        "delivered 60 frames, but read on after the trial camera 0 stalled 1 "
+                        "time.</p>"),
+              html.find("<h2>Camera 0</h2>"));
+    // Ended by a signal: the exit status it means, and the camera's box not green.
+    page.report["trial"]["longRead"]["eventful"] = false;
+    page.report["trial"]["longRead"]["events"] = Facts::array();
+    page.report["trial"]["longRead"]["signal"] = 2;
+    page.report["trial"]["longRead"]["plannedSeconds"] = 300.0;
+    page.exitStatus = 130;
+    html = htmlReport(page);
+    EXPECT_NE(html.find("exit status 130: Ctrl+C (SIGINT) ended the long read 30.0 s into its "
+                        "300.0 s"),
+              std::string::npos);
+    EXPECT_NE(html.find("Read on after the trial until Ctrl+C (SIGINT) ended it, 30.0 s into its "
+                        "300.0 s: nothing went wrong by then."),
+              std::string::npos);
+    EXPECT_EQ(html.find("<p class=\"verdict ok\">"), std::string::npos);
+    page.report["trial"]["longRead"].erase("signal");
+    page.exitStatus = -1;
     // A long read that met nothing says so there, and the verdict stays green.
     page.report["trial"]["longRead"]["eventful"] = false;
     page.report["trial"]["longRead"]["events"] = Facts::array();
