@@ -5,6 +5,7 @@
 #include <chrono>
 #include <opencv2/core/utils/logger.hpp>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "capture/cameraPlatform.h"
@@ -66,15 +67,16 @@ void advance(std::vector<LongReadProgress>& progress, double elapsed) {
 
 // Says what the readers handed over: each event with the kernel's lines of its time and
 // OpenCV's warnings since the last one, and the progress at `now` on the clock.
+// Each event told goes into `events`, camera by camera, with all that was said of it.
 void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErrors& diverted,
-                double start, double now) {
-    std::vector<std::pair<std::size_t, Finding>> told;
+                double start, double now, std::vector<Findings>& events) {
+    std::vector<std::tuple<std::size_t, Finding, bool>> told;
     std::vector<LongReadProgress> progress;
     {
         const std::lock_guard<std::mutex> hold(shared.lock);
         for (std::size_t k = 0; k < shared.cameras.size(); ++k) {
             LongReadState& state = shared.cameras[k];
-            for (Finding& finding : state.untold) {
+            for (auto& [finding, event] : state.untold) {
                 if (finding.id != "waiting") {
                     // OpenCV warns "select() timeout" once for each read whose wait ran out (its
                     // V4L2 back end's tryIoctl), so a warning goes with an event whose reads
@@ -84,19 +86,20 @@ void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErro
                     finding.facts["selectTimeouts"] = mine;
                     state.selectTimeoutsTold += mine;
                 }
-                told.emplace_back(k, std::move(finding));
+                told.emplace_back(k, std::move(finding), event);
             }
             state.untold.clear();
             progress.push_back(state.progress);
         }
     }
-    for (auto& [k, finding] : told) {
+    for (auto& [k, finding, event] : told) {
         if (finding.id != "waiting" && watch.kernelLines) {
             const double at = start + finding.facts.value("at", 0.0);
             const double to = at + finding.facts.value("seconds", 0.0) + 1;
             finding.facts["kernel"] = watch.kernelLines(k, at - 1, to);
         }
         if (watch.line) passThrough(diverted, watch.line(k, finding));
+        if (event) events[k].push_back(std::move(finding));
     }
     advance(progress, now - start);
     if (watch.progress) passThrough(diverted, watch.progress(progress));
@@ -123,6 +126,7 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
                                   : cv::utils::logging::getLogLevel();
     DivertedErrors diverted = divertStandardError();
     const double start = world.now();
+    std::vector<Findings> events(cameras.size());
     std::vector<std::thread> readers;
     for (std::size_t k = 0; k < cameras.size(); ++k) {
         readers.emplace_back([&, k] {
@@ -144,17 +148,19 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
         }
         sortLines(shared, diverted);
         if (watch.everyTurn) watch.everyTurn();
-        tellUntold(shared, watch, diverted, start, world.now());
+        tellUntold(shared, watch, diverted, start, world.now(), events);
         if (done) break;
     }
     for (std::thread& reader : readers) reader.join();
     steerStopSignalsAway(false);
     sortLines(shared, diverted);
-    tellUntold(shared, watch, diverted, start, world.now());
+    tellUntold(shared, watch, diverted, start, world.now(), events);
     passThrough(diverted, restoreStandardError(diverted));
     if (raise) cv::utils::logging::setLogLevel(before);
     std::vector<LongReadRecord> records;
-    for (LongReadState& state : shared.cameras) {
+    for (std::size_t k = 0; k < shared.cameras.size(); ++k) {
+        LongReadState& state = shared.cameras[k];
+        state.record.events = std::move(events[k]);
         state.record.selectTimeouts = state.selectTimeouts;
         state.record.otherWarnings = state.otherWarnings;
         state.record.firstWarning = state.firstWarning;

@@ -76,14 +76,13 @@ struct Loop {
 
 double since(const Loop& loop) { return loop.world.now() - loop.start; }
 
-// Hands `finding` to the calling thread; an event is kept in the record too. Each names its
-// camera: several are read together.
+// Hands `finding` to the calling thread, which keeps an event in the record once told. Each
+// names its camera: several are read together.
 void post(Loop& loop, Finding finding, bool event) {
     finding.facts["device"] = loop.camera.deviceIndex;
-    if (event) loop.record.events.push_back(finding);
     const std::lock_guard<std::mutex> hold(loop.shared.lock);
     LongReadState& state = loop.shared.cameras[loop.k];
-    state.untold.push_back(std::move(finding));
+    state.untold.emplace_back(std::move(finding), event);
     if (event) ++state.progress.events;
     loop.shared.changed.notify_all();
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/longRead/longReadTypes.h"
@@ -12,7 +13,9 @@
 // One camera's reader and what the calling thread takes from it.
 struct LongReadState {
     LongReadRecord record;
-    Findings untold;  // events and what is tried, waiting to be said
+    // Events (true) and what is tried (false), waiting to be said; the record's events are those
+    // said, with the kernel's lines and OpenCV's warnings the calling thread gave them.
+    std::vector<std::pair<Finding, bool>> untold;
     LongReadProgress progress;
     int index = -1;          // the number it is read under now
     int selectTimeouts = 0;  // OpenCV's warnings that named it, sorted by the calling thread

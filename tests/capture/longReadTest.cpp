@@ -347,11 +347,13 @@ TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
     const LongReadRecord record = run.read(60);
     EXPECT_EQ(record.selectTimeouts, 1);
     ASSERT_EQ(record.events.size(), 1u);
-    // What the readers kept is the event; what was told carries what was said meanwhile.
+    // The event kept in the record is the one told, with what was said meanwhile: the JSON and
+    // the page say what standard error said.
     EXPECT_EQ(run.told, (std::vector<std::string>{"waiting", "long.stall"}));
-    Finding told = record.events.front();
-    told.facts["selectTimeouts"] = 1;
-    told.facts["kernel"] = run.kernel;
+    const Finding& told = record.events.front();
+    EXPECT_EQ(told.facts.value("selectTimeouts", 0), 1);
+    EXPECT_EQ(told.facts.value("kernel", Facts::array()), Facts(run.kernel));
+    EXPECT_EQ(sentenceOf(told), sentenceOf(run.toldFindings.back()));
     EXPECT_THAT(
         sentenceOf(told),
         testing::AllOf(testing::HasSubstr("camera 0 stalled 20.0 s in: no frame for 15.0 s"),
