@@ -86,9 +86,10 @@ case $name in
     together-unplugged) options=(--no-vivid --uvc '' --uvc '' --uvc-unplug 2:f30) ;;
     # Read on for minutes: a webcam whose frames stop for 15 s once it has sent 400 (after the
     # trial and the reads that follow it, a few seconds into the long read), and one pulled out
-    # once it has sent 400 and plugged in again 4 s later.
+    # once it has sent 400 and plugged in again 20 s later (longer than a stall: the kernel's
+    # lines of its going are still told when it comes back).
     long-stall) options=(--no-vivid --uvc '' --uvc-stall 1:400:15) ;;
-    long-replug) options=(--no-vivid --uvc '' --uvc-unplug f400 --uvc-replug 4) ;;
+    long-replug) options=(--no-vivid --uvc '' --uvc-unplug f400 --uvc-replug 20) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
                  --screenshot-window Preview) ;;
