@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "capture/trial/trialSteps.h"
+#include "diagnosis/words/codeLines.h"
 #include "report/htmlText.h"
 #include "report/jpegPicture.h"
 #include "report/runOutcome.h"
@@ -64,26 +65,12 @@ std::string details(const Details& rows) {
 // Python: ..."): the words, then each language's lines in a block of their own that copies
 // cleanly.
 std::string sentenceHtml(const std::string& sentence) {
-    std::vector<std::pair<std::size_t, std::string>> found;
-    for (const char* language : {"C++", "Python"}) {
-        const std::size_t at = sentence.find(std::string("in ") + language + ": ");
-        if (at != std::string::npos) found.emplace_back(at, language);
-    }
-    if (found.empty()) return escapeText(sentence);
-    std::sort(found.begin(), found.end());
-    std::string words = sentence.substr(0, found.front().first);
-    while (!words.empty() && (words.back() == ' ' || words.back() == ',' || words.back() == ';'))
-        words.pop_back();
-    std::string html = escapeText(words) + ":";
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        const std::size_t from = found[k].first + found[k].second.size() + 5;
-        const std::size_t to = k + 1 < found.size() ? found[k + 1].first : sentence.size();
-        std::string code = sentence.substr(from, to - from);
-        while (!code.empty() && code.back() == ' ') code.pop_back();
-        // Between two languages a semicolon parts them; Python's lines end without one.
-        if (found[k].second == "Python" && !code.empty() && code.back() == ';') code.pop_back();
-        html += "<p class=\"language\">" + escapeText(found[k].second) + "</p><pre><code>" +
-                escapeText(code) + "</code></pre>";
+    const std::vector<CodeLines> lines = codeLinesOf(sentence);
+    if (lines.empty()) return escapeText(sentence);
+    std::string html = escapeText(wordsBeforeCode(sentence)) + ":";
+    for (const CodeLines& line : lines) {
+        html += "<p class=\"language\">" + escapeText(line.language) + "</p><pre><code>" +
+                escapeText(line.code) + "</code></pre>";
     }
     return html;
 }

@@ -4,6 +4,7 @@
 target_sources(unit-tests PRIVATE app/commandTest.cpp capture/captureTrialTest.cpp
                                   capture/freshnessTest.cpp capture/userPythonsTest.cpp
                                   devices/cameraIdentityTest.cpp devices/v4l2DevicesTest.cpp
+                                  diagnosis/codeLinesTest.cpp
                                   diagnosis/v4l2/cameraControlsTest.cpp
                                   diagnosis/v4l2/cameraFormatsTest.cpp
                                   diagnosis/v4l2/gstreamerRefusalTest.cpp

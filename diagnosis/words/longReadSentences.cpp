@@ -180,20 +180,21 @@ std::string waitBound(const Facts& f) {
            " seconds (" + decimal(f, "defaultSeconds") +
            " by default; whole seconds only, another text raises an error in the read), and "
            "reads it once, at the process's first wait for a frame; to notice a stall sooner, set "
-           "it before that: in Python, os.environ[\"" +
+           "it before that, from the shell (" +
            variable +
-           "\"] = \"2\" before the first read (or before import cv2); in C++, setenv(\"" +
-           variable + "\", \"2\", 1); from the shell, " + variable + "=2 ./program";
+           "=2 ./program) or in the program before its first read (in Python before "
+           "import cv2, with import os); in C++: setenv(\"" +
+           variable + "\", \"2\", 1); in Python: os.environ[\"" + variable + "\"] = \"2\"";
 }
 
 std::string codeRetry(const Facts& f) {
-    const std::string device = decimal(f, "device");
     return "when a read of " + camera(f) + " fails, read on: here the next read of the same " +
            "capture got frames again, " + span(number(f, "seconds")) +
            " after the last one, where a loop that ends at its first failed read would have "
-           "stopped; in C++: if (!camera.read(frame)) { if (++failures < 3) continue; "
-           "/* then reopen */ } failures = 0; in Python: ok, frame = camera.read(); if not ok: "
-           "failures += 1; continue";
+           "stopped; count the failed reads in place of ending the loop, use a frame only when "
+           "its read succeeded, and reopen the camera after 3 in a row; in C++: failures = "
+           "camera.read(frame) ? 0 : failures + 1; in Python: ok, frame = camera.read(); "
+           "failures = 0 if ok else failures + 1";
 }
 
 std::string codeReopen(const Facts& f) {
@@ -202,10 +203,12 @@ std::string codeReopen(const Facts& f) {
     return std::string("to bring ") + camera(f) + " back after failed reads, release it and open " +
            "it again, as the tool did here (frames again " + span(number(f, "seconds")) +
            " after the last one" + (f.value("gone", false) ? ", the camera having gone away" : "") +
-           "); in C++: camera.release(); while (!camera.open(" + device + ", cv::CAP_" + backend +
-           ")) std::this_thread::sleep_for(std::chrono::milliseconds(500)); in Python: "
-           "camera.release(); camera = cv2.VideoCapture(" +
-           device + ", cv2.CAP_" + backend + ") until camera.isOpened()";
+           "), every half second until it opens (open releases the capture first; in Python "
+           "with import time); in C++: while (!camera.open(" +
+           device + ", cv::CAP_" + backend +
+           ")) std::this_thread::sleep_for(std::chrono::milliseconds(500)); in Python: while not "
+           "camera.open(" +
+           device + ", cv2.CAP_" + backend + "): time.sleep(0.5)";
 }
 
 std::string findAgain(const Facts& f) {
@@ -246,11 +249,10 @@ std::string wentAway(const Facts& f) {
 }
 
 std::string notRead(const Facts& f) {
-    const std::string why =
-        f.value("opened", false)
-            ? "its trial did not deliver its 60 frames (it read " +
-                  std::to_string(whole(f, "framesRead")) + ")"
-            : "it could not be opened for its trial";
+    const std::string why = f.value("opened", false)
+                                ? "its trial did not deliver its 60 frames (it read " +
+                                      std::to_string(whole(f, "framesRead")) + ")"
+                                : "it could not be opened for its trial";
     return camera(f) + " was not read on for the " + span(number(f, "plannedSeconds")) +
            " of --duration: " + why +
            ", and a long read follows only a trial that delivered; make the trial pass first";

@@ -16,6 +16,7 @@
 # Chromium: each line of NAME.report is a check of tests/e2e/check-report.py ("pictures 1",
 # "plot Frame timing", ...); the report and a screenshot of it are kept in e2e-reports/ of
 # the directory the scenario runs in.
+# Every scenario checks that each Python line its standard error holds parses (python-lines.py).
 # Where NAME.keeps is, it names a V4L2 node whose settings must read after the run as they did
 # before it (those that change by themselves, read-only ones and arrays, which follow the
 # format, aside).
@@ -283,6 +284,8 @@ if [ -f "$here/$name.err" ]; then
         esac
     done < "$here/$name.err"
 fi
+# Whatever the scenario, each Python line the tool wrote is Python.
+/usr/bin/python3 "$here/python-lines.py" "$out/stderr.lf" || exit 1
 
 if [ -f "$here/$name.report" ]; then
     kept=$PWD/e2e-reports
