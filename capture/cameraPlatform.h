@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace cv {
 class VideoCapture;
@@ -46,6 +47,10 @@ std::optional<std::string> setEnvironment(const std::string& name,
 // thread that waits for a frame and cut its wait short; where signals do not interrupt waits,
 // nothing changes.
 void steerStopSignalsAway(bool away);
+
+// Sends `signal` (Ctrl+C's or SIGTERM's, noted already) to `thread`, whose wait for a frame it
+// cuts short; where signals do not interrupt waits, nothing.
+void interruptWait(std::thread& thread, int signal);
 
 // The tool's own resident memory in kilobytes; none where it cannot be told.
 std::optional<long long> residentKilobytes();

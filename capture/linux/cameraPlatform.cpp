@@ -80,6 +80,10 @@ void steerStopSignalsAway(bool away) {
     pthread_sigmask(away ? SIG_BLOCK : SIG_UNBLOCK, &stops, nullptr);
 }
 
+void interruptWait(std::thread& thread, int signal) {
+    if (signal != 0 && thread.joinable()) pthread_kill(thread.native_handle(), signal);
+}
+
 std::optional<long long> residentKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string line;

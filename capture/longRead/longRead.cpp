@@ -150,6 +150,18 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
         if (watch.everyTurn) watch.everyTurn();
         tellUntold(shared, watch, diverted, start, world.now(), events);
         if (done) break;
+        // Sent each turn until the readers end: one sent before a reader began its wait would
+        // not have cut it short.
+        if (world.stopAsked && world.stopAsked() && world.interrupt) {
+            for (std::size_t k = 0; k < readers.size(); ++k) {
+                bool finished = false;
+                {
+                    const std::lock_guard<std::mutex> hold(shared.lock);
+                    finished = shared.cameras[k].progress.finished;
+                }
+                if (!finished) world.interrupt(readers[k]);
+            }
+        }
     }
     for (std::thread& reader : readers) reader.join();
     steerStopSignalsAway(false);

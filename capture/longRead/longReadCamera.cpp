@@ -354,12 +354,12 @@ void closeOpenEvents(Loop& loop, double now, bool lost) {
         post(loop, std::move(event), true);
     } else if (const double since = loop.lastFrameAt.value_or(0);
                now - since > loop.record.stallAfterSeconds) {
-        // No frame for a while as it ended: a stall when the time was up, only time without
-        // frames when a stop cut it short (the first frame may simply not have come yet).
+        // No frame for a while as it ended: a stall, told as it stood when a stop cut it short;
+        // before the first frame a stop ends only time without frames (it may not have come).
         Finding event = gapEvent(loop, "long.stall", since, now);
         event.facts["failedReads"] = 0;
         event.facts["ended"] = "not-ended";
-        if (!loop.record.stopped) post(loop, std::move(event), true);
+        if (!loop.record.stopped || loop.lastFrameAt) post(loop, std::move(event), true);
     }
     // The last stretch, however short.
     if (now > loop.interval.atSeconds) {

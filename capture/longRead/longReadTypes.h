@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagnosis/cameraModes.h"
@@ -43,9 +44,12 @@ struct LongReadWorld {
     std::function<std::string(int index)> identify;
     // The number of the camera with `identity` now; none while it is gone.
     std::function<std::optional<int>(const std::string& identity)> whereNow;
-    std::function<double()> now;                         // seconds on the steady clock
-    std::function<void(double)> pause;                   // waits that long
-    std::function<bool()> stopAsked;                     // Ctrl+C or SIGTERM came
+    std::function<double()> now;        // seconds on the steady clock
+    std::function<void(double)> pause;  // waits that long
+    std::function<bool()> stopAsked;    // Ctrl+C or SIGTERM came
+    // Once a stop is asked: cuts short the wait for a frame of the reader on `thread`, as the
+    // signal would have had it come to that thread; empty where nothing needs to.
+    std::function<void(std::thread& thread)> interrupt;
     std::function<std::optional<long long>()> memoryKb;  // the tool's own resident memory
 };
 

@@ -28,6 +28,9 @@ LongReadWorld cameraWorld() {
         }
     };
     world.stopAsked = [] { return stopSignal() != 0; };
+    // The signal reaches whichever thread does not block it, often one of the libraries': it is
+    // sent on to each reader, whose wait for a frame it ends.
+    world.interrupt = [](std::thread& reader) { interruptWait(reader, stopSignal()); };
     world.memoryKb = residentKilobytes;
     return world;
 }

@@ -88,6 +88,8 @@ std::optional<std::string> setEnvironment(const std::string& name,
 // Windows runs Ctrl+C's handler on a thread of its own: no wait is cut short by it.
 void steerStopSignalsAway(bool) {}
 
+void interruptWait(std::thread&, int) {}
+
 std::optional<long long> residentKilobytes() {
     PROCESS_MEMORY_COUNTERS counters{};
     if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))

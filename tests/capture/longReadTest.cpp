@@ -15,6 +15,7 @@
 #include <opencv2/videoio.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct Timeline {
     // Called while a read waits through a stall, with the clock and the stall: a test may move
     // the clock into it and hold the read there.
     std::function<void(double& clock, const Span& stall)> inStall;
+    bool cutShort = false;  // a signal ended the wait under way: the read fails at once
 };
 
 bool inside(const std::vector<Span>& spans, double t) {
@@ -67,6 +69,7 @@ public:
         for (const Span& stall : timeline_.stalls) {
             if (next >= stall.first && next < stall.second) {
                 if (timeline_.inStall) timeline_.inStall(clock_, stall);
+                if (timeline_.cutShort) return false;
                 next = stall.second;
             }
         }
@@ -121,6 +124,7 @@ struct ClockRun {
     int progressAsked = 0;
     std::function<void(const std::vector<LongReadProgress>&)> onProgress;
     std::vector<std::string> kernel;
+    std::function<void()> onInterrupt;  // what a signal sent on to the reader does
 
     LongReadRecord read(double seconds) {
         LongReadWorld world;
@@ -138,6 +142,7 @@ struct ClockRun {
         world.pause = [this](double pause) { clock += pause; };
         world.stopAsked = [this] { return stopAt && clock >= *stopAt; };
         world.memoryKb = [] { return std::optional<long long>(50000); };
+        if (onInterrupt) world.interrupt = [this](std::thread&) { onInterrupt(); };
         LongReadWatch watch;
         watch.line = [this](std::size_t, const Finding& finding) {
             told.push_back(finding.id);
@@ -339,6 +344,37 @@ TEST(LongRead, AStopBeforeTheFirstFrameIsNeitherAStallNorQuiet) {
               std::vector<std::string>{"long.summary"});
 }
 
+// Ctrl+C 3.5 s into a stall, while the read waits for a frame: the wait is cut short at once,
+// and the stall is told and counted as it stood.
+TEST(LongRead, AStopDuringAStallEndsTheWaitAndTellsTheStall) {
+    ClockRun run;
+    run.timeline.stalls = {{20, 100}};
+    run.stopAt = 23.5;
+    std::mutex lock;
+    std::condition_variable signalled;
+    int interrupts = 0;
+    run.timeline.inStall = [&](double& clock, const Span& stall) {
+        clock = stall.first + 3.5;
+        std::unique_lock<std::mutex> hold(lock);
+        signalled.wait_for(hold, std::chrono::seconds(20), [&] { return interrupts > 0; });
+        run.timeline.cutShort = interrupts > 0;
+    };
+    run.onInterrupt = [&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        ++interrupts;
+        signalled.notify_all();
+    };
+    const LongReadRecord record = run.read(300);
+    EXPECT_GT(interrupts, 0);
+    EXPECT_TRUE(record.stopped);
+    EXPECT_NEAR(record.seconds, 23.5, 0.01);  // not at the end of OpenCV's wait
+    ASSERT_EQ(idsOf(record.events), std::vector<std::string>{"long.stall"});
+    EXPECT_NEAR(record.events[0].facts.value("seconds", 0.0), 3.5, 0.05);
+    EXPECT_EQ(record.events[0].facts.value("ended", ""), "not-ended");
+    EXPECT_TRUE(eventful(record));
+    EXPECT_EQ(longReadSummary(record)["stalls"], 1);
+}
+
 TEST(LongRead, OpenCvsWarningsAndTheKernelsLinesGoWithTheEventTheyCameIn) {
     ClockRun run;
     run.timeline.stalls = {{20, 35}};
@@ -371,7 +407,8 @@ TEST(LongRead, AWarningGoesWithTheReadThatFailedNotWithAStretchToldBeforeIt) {
     EXPECT_EQ(idsOf(record.events), (std::vector<std::string>{"long.aged", "long.stall"}));
     std::map<std::string, int> timeouts;
     for (const Finding& finding : run.toldFindings) {
-        if (finding.id != "waiting") timeouts[finding.id] = finding.facts.value("selectTimeouts", -1);
+        if (finding.id != "waiting")
+            timeouts[finding.id] = finding.facts.value("selectTimeouts", -1);
     }
     EXPECT_EQ(timeouts, (std::map<std::string, int>{{"long.aged", 0}, {"long.stall", 1}}));
 }
@@ -423,7 +460,8 @@ TEST(LongRead, ACameraGoneIsToldWhenItGoesAndEventsInTheOrderOfTheirMoments) {
     EXPECT_THAT(sentenceOf(run.toldFindings[2]),
                 testing::StartsWith("camera 0 went away 25.0 s in: /dev/video0 is gone"));
     ASSERT_EQ(idsOf(record.events), (std::vector<std::string>{"long.aged", "long.lost"}));
-    EXPECT_LE(record.events[0].facts["at"].get<double>(), record.events[1].facts["at"].get<double>());
+    EXPECT_LE(record.events[0].facts["at"].get<double>(),
+              record.events[1].facts["at"].get<double>());
 }
 
 // Each reader's own clock: cameras read together each wait for their own frames.
@@ -483,7 +521,7 @@ TEST(LongRead, RatesPerMinuteCountWholeMinutesTheRestWithTheLast) {
     record.intervals.resize(4);  // shorter than a minute: the whole read's
     EXPECT_EQ(ratesPerMinute(record), std::vector<double>{30});
     // 73 s with a stall in the rest: one rate over it all, not a minute of 0 fps beside it.
-    record.intervals = {{0, 10, 16, -1}, {10, 10, 16, -1}, {20, 10, 16, -1}, {30, 10, 16, -1},
+    record.intervals = {{0, 10, 16, -1},  {10, 10, 16, -1}, {20, 10, 16, -1}, {30, 10, 16, -1},
                         {40, 10, 16, -1}, {50, 10, 16, -1}, {60, 10, 0, -1},  {70, 3, 0, -1}};
     rates = ratesPerMinute(record);
     ASSERT_EQ(rates.size(), 1u);
