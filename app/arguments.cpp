@@ -27,6 +27,10 @@ enum Option {
     Work,
     Python,
     Report,
+    VerdictOnly,
+    TimeLimit,
+    Metrics,
+    Fleet,
     Help,
     Version
 };
@@ -42,6 +46,10 @@ const option options[] = {{"list", no_argument, nullptr, List},
                           {"work", required_argument, nullptr, Work},
                           {"python", required_argument, nullptr, Python},
                           {"report", required_argument, nullptr, Report},
+                          {"verdict-only", no_argument, nullptr, VerdictOnly},
+                          {"time-limit", required_argument, nullptr, TimeLimit},
+                          {"metrics", required_argument, nullptr, Metrics},
+                          {"fleet", required_argument, nullptr, Fleet},
                           {"help", no_argument, nullptr, Help},
                           {"version", no_argument, nullptr, Version},
                           {nullptr, 0, nullptr, 0}};
@@ -84,6 +92,12 @@ bool readDeviceNumber(const std::string& text, int* device) {
     return true;
 }
 
+// A camera named by a path rather than a number (a /dev/v4l/by-id/ link, a DirectShow device
+// path), resolved once the devices are looked for.
+bool namesCameraByPath(const std::string& text) {
+    return text.find('/') != std::string::npos || text.find('\\') != std::string::npos;
+}
+
 // The cameras of --device: one number, or several with commas between them, none twice.
 // Says what is wrong when they are not.
 std::optional<std::string> readDeviceList(const std::string& text, Arguments* parsed) {
@@ -94,14 +108,16 @@ std::optional<std::string> readDeviceList(const std::string& text, Arguments* pa
         const std::size_t comma = std::min(text.find(',', from), text.size());
         const std::string item = text.substr(from, comma - from);
         int device = -1;
-        if (!readDeviceNumber(item, &device)) {
+        if (!readDeviceNumber(item, &device) && !namesCameraByPath(item)) {
             if (comma == text.size() && from == 0) return "'" + text + "' is not a device number";
             return "'" + text + "' is not a list of device numbers, as 0,2";
         }
-        if (std::find(parsed->devices.begin(), parsed->devices.end(), device) !=
-            parsed->devices.end()) {
-            return "camera " + item + " is given twice in '" + text + "'";
-        }
+        const bool twice =
+            device >= 0 ? std::find(parsed->devices.begin(), parsed->devices.end(), device) !=
+                              parsed->devices.end()
+                        : std::find(parsed->deviceTexts.begin(), parsed->deviceTexts.end(), item) !=
+                              parsed->deviceTexts.end();
+        if (twice) return "camera " + item + " is given twice in '" + text + "'";
         parsed->devices.push_back(device);
         parsed->deviceTexts.push_back(item);
         if (comma == text.size()) break;
@@ -148,12 +164,13 @@ Arguments parseOptions(const std::vector<std::string>& args) {
             return badUsage("option '" + optionName(optopt) + "' takes no value");
         }
         if (option == ':') {
-            const char* const needs = optopt == Snapshot || optopt == Report ? "a file name"
-                                      : optopt == Python                     ? "a path"
-                                      : optopt == Mode     ? "a mode, as 1280x720@30:MJPG"
-                                      : optopt == Duration ? "a duration, as 10m"
-                                      : optopt == Work     ? "a time a frame, as 150ms"
-                                                           : "a device number";
+            const char* const needs =
+                optopt == Snapshot || optopt == Report || optopt == Metrics ? "a file name"
+                : optopt == Python || optopt == Fleet                       ? "a path"
+                : optopt == Mode                            ? "a mode, as 1280x720@30:MJPG"
+                : optopt == Duration || optopt == TimeLimit ? "a duration, as 10m"
+                : optopt == Work                            ? "a time a frame, as 150ms"
+                                                            : "a device number";
             return badUsage("option '" + optionName(optopt) + "' needs " + needs);
         }
         if (option == '?') {
@@ -170,7 +187,8 @@ Arguments parseOptions(const std::vector<std::string>& args) {
                 break;
             case Controls:
                 parsed.deviceText = optarg;
-                if (!readDeviceNumber(parsed.deviceText, &parsed.device)) {
+                if (!readDeviceNumber(parsed.deviceText, &parsed.device) &&
+                    !namesCameraByPath(parsed.deviceText)) {
                     return badUsage("'" + parsed.deviceText + "' is not a device number");
                 }
                 parsed.devices = {parsed.device};
@@ -210,15 +228,30 @@ Arguments parseOptions(const std::vector<std::string>& args) {
                 parsed.report = optarg;
                 if (parsed.report.empty()) return badUsage("option '--report' needs a file name");
                 break;
-            case Duration: {
+            case VerdictOnly:
+                parsed.verdictOnly = true;
+                break;
+            case Metrics:
+                parsed.metrics = optarg;
+                if (parsed.metrics.empty()) return badUsage("option '--metrics' needs a file name");
+                break;
+            case Fleet:
+                parsed.fleet = optarg;
+                if (parsed.fleet.empty()) return badUsage("option '--fleet' needs a path");
+                break;
+            case Duration:
+            case TimeLimit: {
                 const std::string text = optarg;
                 const std::optional<double> seconds = parseDuration(text);
+                const bool limit = option == TimeLimit;
                 if (!seconds) {
-                    return badUsage("'" + text +
-                                    "' is not a duration: write a number of seconds, or one "
-                                    "with s, m or h after it, from 5s to 24h, as 10m");
+                    return badUsage("'" + text + "' is not a " +
+                                    (limit ? "time limit" : "duration") +
+                                    ": write a number of seconds, or one with s, m or h after "
+                                    "it, from 5s to 24h, as " +
+                                    (limit ? "60s" : "10m"));
                 }
-                parsed.durationSeconds = *seconds;
+                (limit ? parsed.timeLimitSeconds : parsed.durationSeconds) = *seconds;
                 break;
             }
             case Work: {
@@ -240,15 +273,30 @@ Arguments parseOptions(const std::vector<std::string>& args) {
     // Help and version win over everything else, as in GNU tools.
     if (given.count(Help) != 0) return only(Command::Help);
     if (given.count(Version) != 0) return only(Command::Version);
-    const int commands =
-        static_cast<int>(given.count(List) + given.count(Device) + given.count(Controls));
+    const int commands = static_cast<int>(given.count(List) + given.count(Device) +
+                                          given.count(Controls) + given.count(Fleet));
     if (commands > 1) {
-        return badUsage("options '--list', '--device' and '--controls' cannot be used together");
+        return badUsage(
+            "options '--list', '--device', '--controls' and '--fleet' cannot be used together");
     }
     if (given.count(Device) != 0) parsed.command = Command::Trial;
     if (given.count(Controls) != 0) parsed.command = Command::Controls;
+    if (given.count(Fleet) != 0) {
+        parsed.command = Command::Fleet;
+        for (int other :
+             {NoPreview, Snapshot, Mode, Duration, Work, Python, VerdictOnly, TimeLimit, Metrics}) {
+            if (given.count(other) != 0) {
+                return badUsage("option '" + optionName(other) + "' cannot be used with '--fleet'");
+            }
+        }
+        if (given.count(Json) == 0 && given.count(Report) == 0) {
+            return badUsage("option '--fleet' needs '--report FILE' or '--json'");
+        }
+        return parsed;
+    }
     if (parsed.command != Command::Trial) {
-        for (int needsDevice : {NoPreview, Snapshot, Mode, Duration, Work, Python}) {
+        for (int needsDevice :
+             {NoPreview, Snapshot, Mode, Duration, Work, Python, VerdictOnly, TimeLimit, Metrics}) {
             if (given.count(needsDevice) != 0) {
                 return badUsage("option '" + optionName(needsDevice) + "' needs '--device N'");
             }
@@ -259,7 +307,8 @@ Arguments parseOptions(const std::vector<std::string>& args) {
         return badUsage("option '--report' needs '--device N' or '--controls N'");
     }
     if (parsed.command == Command::Dialogue) {
-        return badUsage("option '--json' needs '--list', '--device N' or '--controls N'");
+        return badUsage(
+            "option '--json' needs '--list', '--device N', '--controls N' or '--fleet PATH'");
     }
     const std::size_t cameras = parsed.devices.size();
     if (parsed.modes.size() > 1 && parsed.modes.size() != cameras) {
@@ -294,7 +343,8 @@ std::string helpText() {
            "them in a window titled \"Preview\", and gives its verdict.\n"
            "\n"
            "  --list           write the devices, one per line as the dialogue lists them\n"
-           "  --device N       try camera N (a number from the list) without asking\n"
+           "  --device N       try camera N (a number from the list) without asking; N may\n"
+           "                     be a path that leads to its node, as a /dev/v4l/by-id/ link\n"
            "  --device A,B...  read cameras A, B... together, 60 frames each, and say of\n"
            "                     each whether it kept up; exit 0 only when all did\n"
            "  --no-preview     with --device: read the frames without the preview window\n"
@@ -320,10 +370,21 @@ std::string helpText() {
            "  --report FILE    with --device or --controls: write what was found to FILE as\n"
            "                     one HTML page, with the picture and the frame timing\n"
            "                     drawn, that opens in any browser and runs nothing\n"
+           "  --verdict-only   with --device: give the verdict and its reason and stop there:\n"
+           "                     nothing read after it, no Pythons, unless their own\n"
+           "                     options ask\n"
+           "  --time-limit TIME\n"
+           "                   with --device: end the whole run after TIME (as 60s, 2m; from\n"
+           "                     5s to 24h) with what it has, and exit with 6\n"
+           "  --metrics FILE   with --device: write the outcome to FILE for Prometheus' node\n"
+           "                     exporter (its textfile collector), whole or not at all\n"
+           "  --fleet PATH     read the JSON documents under PATH (a folder a host) and write\n"
+           "                     what they say together: the page to --report's FILE, one\n"
+           "                     document with --json\n"
            "  --controls N     list camera N's settings as a program reaches them through\n"
            "                     OpenCV, prove each by setting it, and put it back\n"
-           "  --json           with --list, --device or --controls: write one JSON document\n"
-           "                     to standard output, and nothing else there\n"
+           "  --json           with --list, --device, --controls or --fleet: write one JSON\n"
+           "                     document to standard output, and nothing else there\n"
            "  --help           display this help and exit\n"
            "  --version        output version information and exit\n"
            "\n"
@@ -342,6 +403,7 @@ std::string helpText() {
            "      asked with --mode\n"
            " 5  the camera (each of several) delivered 60 frames, but during --duration it\n"
            "      stalled, went away or fell behind\n"
+           " 6  --time-limit passed before the run ended: what it had is written\n"
            " 130, 143  --duration was ended by Ctrl+C or SIGTERM, after its summary so far\n"
            "Started without options, the tool waits for Enter at the end and exits with 0.\n";
 }

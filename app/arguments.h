@@ -6,7 +6,7 @@
 
 #include "diagnosis/cameraModes.h"
 
-enum class Command { Dialogue, List, Trial, Controls, Help, Version, BadUsage };
+enum class Command { Dialogue, List, Trial, Controls, Fleet, Help, Version, BadUsage };
 
 struct Arguments {
     Command command = Command::Dialogue;
@@ -24,6 +24,17 @@ struct Arguments {
     std::string python;          // --python PATH: one more interpreter to ask; empty: none
     std::string error;           // why the line cannot be done, with Command::BadUsage
                                  // (json then says whether --json was among its words)
+    // A camera named by a path (a /dev/v4l/by-id/ link) is -1 in `devices` and `device` until
+    // it is resolved; its path is in `deviceTexts`.
+
+    // --verdict-only: the verdict and its reason, nothing read after it unless asked for
+    bool verdictOnly = false;
+    // --time-limit: the bound on the whole run, in seconds; 0: none
+    double timeLimitSeconds = 0;
+    // --metrics FILE: the outcome for Prometheus' node exporter; empty: not asked
+    std::string metrics;
+    // --fleet PATH: the documents of many machines to gather; empty: not asked
+    std::string fleet;
 };
 
 // Reads `args` (the program's name first) as GNU tools read theirs: long options, each at

@@ -2,7 +2,10 @@
 #include "app/command.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/videoio/registry.hpp>
@@ -11,12 +14,15 @@
 #include <sstream>
 
 #include "app/dialogue.h"
+#include "app/fleetRun.h"
+#include "app/runLimit.h"
 #include "capture/cameraPlatform.h"
 #include "devices/cameraIdentity.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/sentences.h"
 #include "report/htmlReport.h"
 #include "report/jsonReport.h"
+#include "report/metrics.h"
 #include "report/settingsTable.h"
 #include "report/snapshot.h"
 
@@ -170,12 +176,18 @@ int writeAskedReport(const std::string& file, const std::function<ReportPage()>&
 
 }  // namespace
 
-int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
+int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone, const SettingsReader& settings,
                const TogetherRunner& together, const ListingNotes& notes,
                const LongReader& longRead, const FreshReader& fresh, const PythonCheck& pythonCheck,
-               const KindsReader& kinds) {
+               const KindsReader& kinds, const CameraResolver& resolve, const Leave& leave) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::time_t startedAt = std::time(nullptr);
+    if (given.command == Command::Fleet) return runFleet(given, out, err);
+    Findings named;
+    const Arguments arguments =
+        resolveCameraNames(given, resolve ? resolve : CameraResolver(resolveCameraName), &named);
     switch (arguments.command) {
         case Command::BadUsage:
             if (!arguments.json) return badUsage(err, arguments.error);
@@ -192,10 +204,61 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
     Findings listing;
     const DeviceList devices = discoverDevices(discover, err, &listing, whyNone, notes);
     Facts report = deviceReport(devices, listing, kinds ? kinds() : std::vector<CameraKind>{});
+    for (const Finding& name : named) {
+        writeFinding(err, name);
+        report["findings"].push_back(findingReport(name));
+    }
+    // The metrics and, with --json, the document, of the run as it ended or as it stood at its
+    // time limit.
+    const auto finish = [&](Facts& document, int status) {
+        if (!arguments.metrics.empty()) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const Finding written = writeMetricsFile(
+                arguments.metrics,
+                metricsText(document, status, static_cast<double>(startedAt), seconds));
+            writeFinding(err, written);
+            document["findings"].push_back(findingReport(written));
+            if (written.id != "metrics.written" && status == Compatible) status = NoSnapshot;
+        }
+        if (arguments.json) out << jsonText(document) << std::flush;
+        return status;
+    };
+    RunLimit limit;
+    Facts progress = report;  // what the time limit writes: the report at the last step done
+    std::string stage = "trial";
+    if (arguments.timeLimitSeconds > 0) {
+        const double left =
+            arguments.timeLimitSeconds -
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        startRunLimit(limit, std::max(0.0, left), [&] {
+            Finding reached{"run.time-limit"};
+            reached.facts["limitSeconds"] = arguments.timeLimitSeconds;
+            reached.facts["stage"] = stage;
+            reached.facts["device"] = arguments.device;
+            writeFinding(err, reached);
+            progress["findings"].push_back(findingReport(reached));
+            finish(progress, TimeLimitReached);
+            out.flush();
+            err.flush();
+            if (leave) {
+                leave(TimeLimitReached);
+            } else {
+                std::_Exit(TimeLimitReached);
+            }
+        });
+    }
+    // The report as it stands is what the time limit writes from here on.
+    const auto stepDone = [&](const char* nextStage) {
+        underLimit(limit, [&] {
+            progress = report;
+            stage = nextStage;
+        });
+    };
     // With --json every end from here on writes the report, bad usage in its "error".
     const auto ending = [&](int status) {
-        if (arguments.json) out << jsonText(report) << std::flush;
-        return status;
+        if (!endBeforeLimit(limit)) return static_cast<int>(TimeLimitReached);
+        return finish(report, status);
     };
     const auto usageError = [&](const std::string& why) {
         report["error"] = why;
@@ -290,6 +353,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
             if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
         }
         addTrialsReport(report, outcomes);
+        stepDone("after-verdict");
         const std::vector<TrialPage> shown = trialPages(arguments, outcomes);
         status =
             readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"], err);
@@ -300,7 +364,9 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         };
         return ending(writeAskedReport(arguments.report, page, status, report, err));
     }
+    stepDone("trial");
     TrialOptions options{preview, false};
+    options.verdictOnly = arguments.verdictOnly;
     if (!arguments.modes.empty()) options.mode = arguments.modes.front();
     // The interpreter is run from a folder of the tool's own: its path must not depend on ours.
     if (!arguments.python.empty()) {
@@ -318,6 +384,7 @@ int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
         outcome.findings.push_back(std::move(snapshot));
     }
     addTrialReport(report, arguments.device, outcome);
+    stepDone("after-verdict");
     readAtProgramPace(arguments, outcome, options.mode, fresh, report["trial"], err);
     Facts trials = Facts::array({report["trial"]});
     const std::vector<TrialPage> shown = trialPages(arguments, {outcome});

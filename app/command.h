@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/cameraNames.h"
 #include "app/controls.h"
 #include "app/dialogue.h"
 #include "app/longReadRun.h"
@@ -46,8 +47,12 @@ enum ExitStatus {
     BadUsage = 2,
     NoSnapshot = 3,  // the snapshot or the report could not be written
     ModeNotTaken = 4,
-    LongReadEvents = 5  // the trial passed, but the camera stalled, went away or fell behind later
+    LongReadEvents = 5,  // the trial passed, but the camera stalled, went away or fell behind later
+    TimeLimitReached = 6  // --time-limit passed first: the run ended with what it had
 };
+
+// Ends the process at once with the status given, once --time-limit passed.
+using Leave = std::function<void(int status)>;
 
 // Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
 // on one camera without a prompt and without the wait for Enter, or its settings. `discover`
@@ -57,10 +62,13 @@ enum ExitStatus {
 // at a program's pace for --work, and `longRead` reads the cameras that delivered on for
 // --duration; `kinds` tells each device's kind for the JSON report. Bad usage
 // is said on `err` before any camera is touched. With --json, standard output holds one report once
-// the devices were looked for, whatever came of it. Returns the exit status.
+// the devices were looked for, whatever came of it. Cameras named by a path are resolved by
+// `resolve` first; once --time-limit passes, what the run has is written and `leave` ends the
+// process (ending it at once when not given). Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
                const std::function<DeviceList()>& discover, const TrialRunner& trial,
                const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
                const TogetherRunner& together = {}, const ListingNotes& notes = {},
                const LongReader& longRead = {}, const FreshReader& fresh = {},
-               const PythonCheck& pythonCheck = {}, const KindsReader& kinds = {});
+               const PythonCheck& pythonCheck = {}, const KindsReader& kinds = {},
+               const CameraResolver& resolve = {}, const Leave& leave = {});

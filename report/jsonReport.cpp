@@ -2,11 +2,15 @@
 // sentence writer, never the other way round.
 #include "report/jsonReport.h"
 
+#include <ctime>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/videoio/registry.hpp>
 
 #include "capture/cameraPlatform.h"
+#include "devices/machineIdentity.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/sentences.h"
+#include "report/identityReport.h"
 #include "report/version.h"
 
 namespace {
@@ -89,6 +93,7 @@ Facts trialReport(int device, const TrialOutcome& outcome) {
     trial["framesRead"] = outcome.framesRead;
     trial["compatible"] = outcome.compatible;
     trial["kind"] = kindName(outcome.kind);
+    if (outcome.readFps > 0) trial["readFps"] = outcome.readFps;
     if (outcome.opened) {
         trial["taken"] = {{"fourcc", outcome.taken.fourcc},
                           {"size", sizeFacts(outcome.taken.size)},
@@ -141,6 +146,8 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings,
     Facts report = Facts::object();
     report["format"] = reportFormat;
     report["tool"] = {{"name", "webcam-check"}, {"version", toolVersion}};
+    report["machine"] = machineReport(machineIdentity(), std::time(nullptr));
+    report["opencv"] = {{"version", cv::getVersionString()}};
     report["platform"] = platformName();
     report["backend"] =
         cv::videoio_registry::getBackendName(static_cast<cv::VideoCaptureAPIs>(cameraApi()));
@@ -148,6 +155,8 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings,
     for (std::size_t index = 0; index < devices.size(); ++index) {
         Facts device = {{"index", index}, {"label", devices[index]}};
         if (index < kinds.size()) device["kind"] = kindName(kinds[index]);
+        const DeviceIdentity identity = deviceIdentity(static_cast<int>(index));
+        if (knowsDevice(identity)) device["identity"] = deviceIdentityReport(identity);
         report["devices"].push_back(device);
     }
     report["findings"] = findingsReport(findings);

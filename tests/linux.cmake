@@ -1,9 +1,11 @@
 # The tests of the Linux build: unit tests, then the tool against a virtual camera.
 # The reads at a program's pace run on a fake camera that keeps the time of a V4L2 driver, to
 # the millisecond; Windows' back ends give no frame's time, and wine's sleeps are coarser.
-target_sources(unit-tests PRIVATE app/commandTest.cpp capture/captureTrialTest.cpp
+target_sources(unit-tests PRIVATE app/commandTest.cpp app/fleetRunTest.cpp
+                                  capture/captureTrialTest.cpp
                                   capture/freshnessTest.cpp capture/userPythonsTest.cpp
-                                  devices/cameraIdentityTest.cpp devices/v4l2DevicesTest.cpp
+                                  devices/cameraIdentityTest.cpp devices/cameraNameTest.cpp
+                                  devices/machineIdentityTest.cpp devices/v4l2DevicesTest.cpp
                                   diagnosis/codeLinesTest.cpp
                                   diagnosis/v4l2/cameraControlsTest.cpp
                                   diagnosis/v4l2/cameraFormatsTest.cpp

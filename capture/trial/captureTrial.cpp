@@ -145,6 +145,14 @@ CameraQuestions cameraQuestions(int deviceIndex) {
     return ask;
 }
 
+CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& options) {
+    ask.readAgain = {};
+    ask.bufferOne = {};
+    ask.settingsSummary = {};
+    if (options.python.empty()) ask.userPython = {};
+    return ask;
+}
+
 TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::ostream& out,
                              std::ostream& err) {
     TrialOptions platform = options;
@@ -155,8 +163,9 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
     outlive(
         failedOpening, [&err](const Finding& finding) { writeFinding(err, finding); },
         [&] { capture->open(deviceIndex, cameraApi()); });
-    TrialOutcome outcome =
-        runCaptureTrialOn(capture, platform, out, err, cameraQuestions(deviceIndex));
+    CameraQuestions ask = cameraQuestions(deviceIndex);
+    if (options.verdictOnly) ask = verdictQuestions(ask, options);
+    TrialOutcome outcome = runCaptureTrialOn(capture, platform, out, err, ask);
     outcome.device = deviceIndex;
     outcome.findings.insert(outcome.findings.begin(), failedOpening.findings.begin(),
                             failedOpening.findings.end());

@@ -18,6 +18,11 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
 // The questions the platform answers about camera `deviceIndex`.
 CameraQuestions cameraQuestions(int deviceIndex);
 
+// The questions of a run that gives the verdict and its reason only (--verdict-only): why it
+// failed is still asked, nothing is read after the verdict, and the Pythons only when `options`
+// name one.
+CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& options);
+
 // The trial on a capture that has been constructed already. Shows the frames in the
 // window "Preview" when the options say so and the window can be created; otherwise makes no
 // further window call. The dialogue's texts go to `out`, the tool's own remarks to `err`,

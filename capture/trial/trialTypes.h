@@ -29,6 +29,8 @@ struct TrialOptions {
     bool invitesEnter = true;  // each outcome ends with the dialogue's "Press Enter to exit."
     std::optional<CameraMode> mode{};  // asked for before the first read, when there is one
     std::string python{};  // --python: an interpreter to ask besides those a program would run
+    // The verdict and its reason only: no reads after it, the Pythons only when --python asks.
+    bool verdictOnly = false;
 };
 
 // What a trial found, for whoever reports it.

@@ -12,6 +12,7 @@
 #include "capture/cameraPlatform.h"
 #include "capture/deadline.h"
 #include "capture/modeRead.h"
+#include "devices/machineIdentity.h"
 
 namespace {
 
@@ -48,17 +49,8 @@ bool releaseCamera(const std::shared_ptr<cv::VideoCapture>& capture) {
 const char* platformName() { return "windows"; }
 
 std::string systemDescription() {
-    // GetVersionEx answers what the program's manifest claims; ntdll tells the real version.
-    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    const auto getVersion = ntdll ? reinterpret_cast<GetVersion>(reinterpret_cast<void*>(
-                                        ::GetProcAddress(ntdll, "RtlGetVersion")))
-                                  : nullptr;
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (getVersion == nullptr || getVersion(&version) != 0) return "Windows";
-    return "Windows " + std::to_string(version.dwMajorVersion) + "." +
-           std::to_string(version.dwMinorVersion) + "." + std::to_string(version.dwBuildNumber);
+    const std::string version = machineIdentity().osVersion;
+    return version.empty() ? "Windows" : "Windows " + version;
 }
 
 void onCameraThread(const std::function<void()>& work) {

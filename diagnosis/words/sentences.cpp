@@ -9,6 +9,7 @@
 
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/controlSentences.h"
+#include "diagnosis/words/fleetSentences.h"
 #include "diagnosis/words/freshnessSentences.h"
 #include "diagnosis/words/kindSentences.h"
 #include "diagnosis/words/longReadSentences.h"
@@ -616,6 +617,12 @@ const std::map<std::string, Sentence>& sentences() {
         {"controls.no-exposure", controlSentences::noExposure},
         {"controls.not-opened", controlSentences::notOpened},
         {"controls.error", controlSentences::error},
+        {"devices.named", fleetSentences::named},
+        {"run.time-limit", fleetSentences::timeLimit},
+        {"metrics.written", fleetSentences::metricsWritten},
+        {"metrics.not-written", fleetSentences::metricsNotWritten},
+        {"fleet.left-out", fleetSentences::leftOut},
+        {"fleet.no-document", fleetSentences::noDocument},
         {"snapshot.written",
          [](const Facts& f) {
              return "wrote the last frame read, " + sizeText(f.at("size")) + ", to " +

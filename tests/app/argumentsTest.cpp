@@ -170,7 +170,7 @@ const ArgumentCase argumentCases[] = {
      false,
      true,
      "",
-     "options '--list', '--device' and '--controls' cannot be used together"},
+     "options '--list', '--device', '--controls' and '--fleet' cannot be used together"},
     {"ControlsAndDevice",
      {"--controls", "0", "--device", "0"},
      Command::BadUsage,
@@ -178,7 +178,7 @@ const ArgumentCase argumentCases[] = {
      false,
      true,
      "",
-     "options '--list', '--device' and '--controls' cannot be used together"},
+     "options '--list', '--device', '--controls' and '--fleet' cannot be used together"},
     {"ControlsWithoutNumber",
      {"--controls"},
      Command::BadUsage,
@@ -202,7 +202,7 @@ const ArgumentCase argumentCases[] = {
      false,
      true,
      "",
-     "option '--json' needs '--list', '--device N' or '--controls N'"},
+     "option '--json' needs '--list', '--device N', '--controls N' or '--fleet PATH'"},
     {"NoPreviewWithoutDevice",
      {"--list", "--no-preview"},
      Command::BadUsage,
@@ -490,6 +490,113 @@ TEST(CommandLine, HelpNamesEveryOptionAndTheExitStatuses) {
     const std::string version = versionText();
     ASSERT_EQ(version.rfind("webcam-check ", 0), 0u) << version;
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version[13]))) << version;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, ACameraIsNamedByAPathToBeResolvedOnceTheDevicesAreLookedFor) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<int> devices;
+        std::vector<std::string> texts;
+        std::string error;
+    } cases[] = {
+        {{"--device", "/dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-index0"},
+         {-1},
+         {"/dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-index0"},
+         ""},
+        {{"--device", "0,/dev/video2"}, {0, -1}, {"0", "/dev/video2"}, ""},
+        {{"--controls", "/dev/v4l/by-path/pci-0:1"}, {-1}, {"/dev/v4l/by-path/pci-0:1"}, ""},
+        {{"--device", "\\\\?\\usb#vid_046d&pid_0825#6&1&0&0000#{65e8773d}\\global"},
+         {-1},
+         {"\\\\?\\usb#vid_046d&pid_0825#6&1&0&0000#{65e8773d}\\global"},
+         ""},
+        {{"--device", "/dev/video0,/dev/video0"},
+         {},
+         {},
+         "camera /dev/video0 is given twice in '/dev/video0,/dev/video0'"},
+        {{"--device", "camera"}, {}, {}, "'camera' is not a device number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments parsed = parseLine(c.args);
+        EXPECT_EQ(parsed.error, c.error);
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(parsed.devices, c.devices);
+        EXPECT_EQ(parsed.deviceTexts, c.texts);
+    }
+}
+
+TEST(CommandLine, ABoundedRunGoesWithATrial) {
+    const char* const notALimit =
+        "is not a time limit: write a number of seconds, or one with s, m or h after it, from "
+        "5s to 24h, as 60s";
+    const struct {
+        std::vector<std::string> args;
+        bool verdictOnly;
+        double limit;
+        std::string metrics;
+        std::string error;
+    } cases[] = {
+        {{"--device", "0", "--verdict-only", "--time-limit", "60s"}, true, 60, "", ""},
+        {{"--device", "0", "--time-limit=2m", "--metrics", "/var/lib/prom/webcam.prom"},
+         false,
+         120,
+         "/var/lib/prom/webcam.prom",
+         ""},
+        {{"--device", "0,1", "--verdict-only", "--duration", "1m"}, true, 0, "", ""},
+        {{"--device", "0", "--time-limit", "2s"}, false, 0, "", "'2s' " + std::string(notALimit)},
+        {{"--device", "0", "--time-limit"},
+         false,
+         0,
+         "",
+         "option '--time-limit' needs a duration, as 10m"},
+        {{"--device", "0", "--metrics="}, false, 0, "", "option '--metrics' needs a file name"},
+        {{"--verdict-only", "--list"}, false, 0, "", "option '--verdict-only' needs '--device N'"},
+        {{"--controls", "0", "--time-limit", "60s"},
+         false,
+         0,
+         "",
+         "option '--time-limit' needs '--device N'"},
+        {{"--metrics", "a.prom"}, false, 0, "", "option '--metrics' needs '--device N'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments parsed = parseLine(c.args);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.verdictOnly, c.verdictOnly);
+        EXPECT_DOUBLE_EQ(parsed.timeLimitSeconds, c.limit);
+        EXPECT_EQ(parsed.metrics, c.metrics);
+    }
+}
+
+TEST(CommandLine, TheFleetGathersDocumentsIntoAPageOrOneDocument) {
+    const struct {
+        std::vector<std::string> args;
+        Command command;
+        std::string error;
+    } cases[] = {
+        {{"--fleet", "results", "--report", "fleet.html"}, Command::Fleet, ""},
+        {{"--json", "--fleet=results"}, Command::Fleet, ""},
+        {{"--fleet", "results"},
+         Command::BadUsage,
+         "option '--fleet' needs '--report FILE' or '--json'"},
+        {{"--fleet", "results", "--json", "--verdict-only"},
+         Command::BadUsage,
+         "option '--verdict-only' cannot be used with '--fleet'"},
+        {{"--fleet", "results", "--device", "0"},
+         Command::BadUsage,
+         "options '--list', '--device', '--controls' and '--fleet' cannot be used together"},
+        {{"--fleet"}, Command::BadUsage, "option '--fleet' needs a path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments parsed = parseLine(c.args);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.command, c.command);
+    }
 }
 
 }  // namespace

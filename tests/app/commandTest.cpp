@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -61,8 +62,10 @@ protected:
         out.str("");
         err.str("");
         trialsRun = 0;
+        Arguments parsed = parseArguments(args);
+        if (limitSeconds > 0) parsed.timeLimitSeconds = limitSeconds;
         return runCommand(
-            parseArguments(args), out, err, [&] { return listed; },
+            parsed, out, err, [&] { return listed; },
             [&](int deviceIndex, const TrialOptions& options, std::ostream& dialogue,
                 std::ostream& remarks) {
                 ++trialsRun;
@@ -128,7 +131,14 @@ protected:
                 pythonChecked = path;
                 if (path == "/usr/bin/python3") return std::nullopt;
                 return std::string("there is no such file");
-            });
+            },
+            {},
+            [](const std::string& name) -> CameraName {
+                if (name == "/dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-index0")
+                    return {1, "/dev/video1", ""};
+                return {std::nullopt, "", "'" + name + "' does not exist"};
+            },
+            leave);
     }
 
     // Writes the document to a file and checks it against the schema in doc/.
@@ -161,6 +171,8 @@ protected:
     std::vector<LongReadCamera> longReadCameras;  // the cameras read on, as given
     double longReadSeconds = 0;
     bool longReadJson = false;
+    double limitSeconds = 0;  // the run's time limit, below what the command line takes
+    Leave leave;              // what ends the process at the time limit
 };
 
 // A long read of 40 s at 30 fps that met `events`.
@@ -856,3 +868,112 @@ TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {
     EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera 1 was not read on for"));
     EXPECT_EQ(report["trials"][2]["longRead"]["summary"]["device"], 0);
 }
+
+namespace {
+
+TEST_F(ScriptRun, EveryDocumentSaysWhichMachineAndWhichOpenCv) {
+    EXPECT_EQ(run({"--list", "--json"}, always), 0);
+    const json report = json::parse(out.str());
+    expectValidReport(out.str());
+    EXPECT_FALSE(report["machine"]["hostName"].get<std::string>().empty());
+    EXPECT_FALSE(report["machine"]["kernel"].get<std::string>().empty());
+    EXPECT_THAT(report["machine"]["time"].get<std::string>(),
+                testing::MatchesRegex("20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]T.*Z"));
+    EXPECT_FALSE(report["opencv"]["version"].get<std::string>().empty());
+    EXPECT_EQ(report["machine"].count("user"), 0u);
+}
+
+TEST_F(ScriptRun, ACameraNamedByItsLinkIsTriedByItsNumberAndSaidSo) {
+    EXPECT_EQ(run({"--device", "/dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-index0",
+                   "--no-preview", "--json"},
+                  always),
+              0);
+    EXPECT_EQ(trialDevice, 1);
+    EXPECT_THAT(err.str(), testing::StartsWith(
+                               "webcam-check: /dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-"
+                               "index0 is camera 1 (/dev/video1)\n"));
+    const json report = json::parse(out.str());
+    expectValidReport(out.str());
+    EXPECT_EQ(report["trial"]["device"], 1);
+    EXPECT_EQ(report["findings"][0]["id"], "devices.named");
+}
+
+TEST_F(ScriptRun, ANameThatIsNoCameraIsBadUsageBeforeAnyCameraIsTouched) {
+    EXPECT_EQ(run({"--device", "/dev/v4l/by-id/usb-gone", "--json"}, always), 2);
+    EXPECT_EQ(trialsRun, 0);
+    const json report = json::parse(out.str());
+    expectValidReport(out.str());
+    EXPECT_EQ(report["error"], "'/dev/v4l/by-id/usb-gone' does not exist");
+    EXPECT_EQ(run({"--device", "0,/dev/v4l/by-id/usb-gone"}, always), 2);
+    EXPECT_EQ(trialsRun, 0);
+    EXPECT_EQ(err.str(),
+              "webcam-check: '/dev/v4l/by-id/usb-gone' does not exist (see webcam-check --help)\n");
+}
+
+TEST_F(ScriptRun, TheVerdictOnlyIsAskedOfTheTrial) {
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--verdict-only"}, always), 0);
+    EXPECT_TRUE(trialOptions.verdictOnly);
+    EXPECT_EQ(run({"--device", "0", "--no-preview"}, always), 0);
+    EXPECT_FALSE(trialOptions.verdictOnly);
+}
+
+TEST_F(ScriptRun, TheMetricsAreWrittenWholeBesideTheDocument) {
+    const std::string file = (root / "shots/webcam.prom").string();
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json", "--metrics", file}, always), 0);
+    std::ifstream in(file);
+    const std::string metrics{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_THAT(metrics, testing::HasSubstr("\nwebcam_check_camera_compatible{device=\"0\"} 1\n"));
+    EXPECT_THAT(metrics,
+                testing::HasSubstr("\nwebcam_check_camera_frames_read{device=\"0\"} 60\n"));
+    EXPECT_THAT(metrics, testing::HasSubstr("\nwebcam_check_exit_status 0\n"));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(root / "shots")) files += entry.exists();
+    EXPECT_EQ(files, 1u);  // no temporary file left beside it
+    const json report = json::parse(out.str());
+    expectValidReport(out.str());
+    EXPECT_EQ(report["findings"].back()["id"], "metrics.written");
+    EXPECT_EQ(
+        run({"--device", "0", "--no-preview", "--metrics", (root / "nowhere/webcam.prom").string()},
+            always),
+        3);
+    EXPECT_THAT(err.str(),
+                testing::HasSubstr("webcam-check: the metrics could not be written to "));
+}
+
+TEST_F(ScriptRun, AtItsTimeLimitTheRunEndsWithWhatItHasAndItsOwnStatus) {
+    // The camera hangs at its tenth frame until the limit has ended the run.
+    std::promise<int> ended;
+    std::shared_future<int> endedWith = ended.get_future().share();
+    leave = [&](int status) { ended.set_value(status); };
+    limitSeconds = 0.05;
+    const std::string file = (root / "shots/webcam.prom").string();
+    const int status =
+        run({"--device", "0", "--no-preview", "--json", "--metrics", file}, [&](int n) {
+            if (n == 10) endedWith.wait();
+            return Read::Frame;
+        });
+    EXPECT_EQ(endedWith.get(), 6);
+    EXPECT_EQ(status, 6);
+    // One document, written at the limit: the devices and the limit's finding, no trial.
+    const json report = json::parse(out.str());
+    expectValidReport(out.str());
+    EXPECT_FALSE(report.contains("trial"));
+    EXPECT_EQ(idsOf(report["findings"]),
+              (std::vector<std::string>{"run.time-limit", "metrics.written"}));
+    EXPECT_EQ(report["findings"][0]["facts"]["stage"], "trial");
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: the run reached its time limit of "
+                                              "0 s during the trial of camera 0 and ends"));
+    std::ifstream in(file);
+    const std::string metrics{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_THAT(metrics, testing::HasSubstr("\nwebcam_check_exit_status 6\n"));
+}
+
+TEST_F(ScriptRun, ARunWithinItsLimitEndsAsWithoutOne) {
+    leave = [](int) { ADD_FAILURE() << "the limit passed"; };
+    limitSeconds = 3600;
+    EXPECT_EQ(run({"--device", "0", "--no-preview", "--json"}, always), 0);
+    const json report = json::parse(out.str());
+    EXPECT_TRUE(report["trial"]["compatible"]);
+}
+
+}  // namespace

@@ -531,3 +531,44 @@ TEST(TrialMode, TheModeAskedIsSetBeforeTheFirstReadAndItsCodeToldWhenTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run that gives the verdict and its reason only asks why a camera failed, reads nothing
+// after the verdict, and asks the Pythons only when one was named.
+TEST(TrialVerdictOnly, AsksWhyButReadsNothingAfterTheVerdict) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const std::string python : {"", "/opt/venv/bin/python"}) {
+        std::vector<std::string> asked;
+        CameraQuestions ask;
+        ask.whyStopped = [&](int) {
+            asked.push_back("why");
+            return Findings{};
+        };
+        ask.readAgain = [&](const TrialRead&, const Tell&) { asked.push_back("read again"); };
+        ask.settingsSummary = [&] {
+            asked.push_back("settings");
+            return Findings{};
+        };
+        ask.bufferOne = [&](const std::optional<CameraMode>&, const TakenFormat&, double, double,
+                            const Tell&) -> std::optional<Finding> {
+            asked.push_back("buffer one");
+            return std::nullopt;
+        };
+        ask.userPython = [&](TrialOutcome, const std::optional<CameraMode>&, const std::string&,
+                             const Tell&) { asked.push_back("pythons"); };
+        TrialOptions options{Preview::NoDisplay, false};
+        options.verdictOnly = true;
+        options.python = python;
+        auto camera = std::make_shared<ScriptedCamera>(failingAt(31, Read::Empty));
+        std::ostringstream out;
+        std::ostringstream err;
+        runCaptureTrialOn(camera, options, out, err, verdictQuestions(ask, options));
+        const std::vector<std::string> expected = python.empty()
+                                                      ? std::vector<std::string>{"why"}
+                                                      : std::vector<std::string>{"why", "pythons"};
+        EXPECT_EQ(asked, expected) << python;
+    }
+}
+
+}  // namespace
