@@ -34,6 +34,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz doc/copyright
               doc/webcam-check-report.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The Ansible playbook that checks every camera of an inventory's hosts and builds one page.
+install(FILES fleet/fleet.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/webcam-check)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "webcam-check developers <webcam-check@example.org>")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -48,7 +51,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the libraries the binary really links (the OpenCV runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What reads the cameras of media-controller pipelines (libcamera) into OpenCV.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-libcamera, libcamera-ipa, gstreamer1.0-plugins-base")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "gstreamer1.0-libcamera, libcamera-ipa, gstreamer1.0-plugins-base, ansible-core")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -27,6 +27,8 @@ dpkg-deb -x "$deb" "$root"
 # The libcamera helper lies where the installed tool looks for it; what it reads with is
 # suggested.
 [ -x "$root/usr/lib/webcam-check/webcam-check-libcamera" ] || fail "no libcamera helper"
+grep -q '^- name: Build the page of the whole fleet' "$root/usr/share/webcam-check/fleet.yml" ||
+    fail "no fleet playbook in usr/share/webcam-check"
 grep -q 'gstreamer1.0-libcamera' <<<"$(dpkg-deb -f "$deb" Suggests)" ||
     fail "gstreamer1.0-libcamera is not suggested"
 
