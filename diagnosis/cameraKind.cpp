@@ -22,9 +22,13 @@ std::vector<std::string> fourccsOf(const std::vector<FormatOffer>& offers) {
     return fourccs;
 }
 
+// Each format once, in the order offered.
 Facts formatsFacts(const std::vector<FormatOffer>& offers) {
     Facts formats = Facts::array();
+    std::vector<std::string> listed;
     for (const FormatOffer& offer : offers) {
+        if (std::find(listed.begin(), listed.end(), offer.fourcc) != listed.end()) continue;
+        listed.push_back(offer.fourcc);
         formats.push_back({{"fourcc", offer.fourcc},
                            {"description", offer.description},
                            {"kind", kindName(formatKind(offer.fourcc))}});

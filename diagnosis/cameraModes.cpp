@@ -65,6 +65,7 @@ std::vector<FormatOffer> ownKindOffers(const std::vector<FormatOffer>& offers) {
     std::vector<std::string> fourccs;
     for (const FormatOffer& offer : offers) fourccs.push_back(offer.fourcc);
     const CameraKind kind = cameraKindOf(fourccs);
+    if (kind == CameraKind::Unknown) return offers;
     std::vector<FormatOffer> own;
     for (const FormatOffer& offer : offers) {
         if (formatKind(offer.fourcc) == kind) own.push_back(offer);

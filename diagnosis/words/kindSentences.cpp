@@ -13,11 +13,17 @@ std::string article(const std::string& kind) {
     return (kind == "infrared" ? "an " : "a ") + kind + " camera";
 }
 
+// A few formats are named, the rest counted.
+constexpr std::size_t mostNamed = 6;
+
 // "GREY (8-bit Greyscale)", "Y16 (16-bit Greyscale) and GREY": what the camera offers.
 std::string formatsText(const Facts& formats) {
     std::string words;
     std::size_t k = 0;
     for (const Facts& format : formats) {
+        if (k == mostNamed) {
+            return words + " and " + std::to_string(formats.size() - k) + " more";
+        }
         if (k > 0) words += k + 1 == formats.size() ? " and " : ", ";
         words += text(format, "fourcc");
         if (!text(format, "description").empty()) words += " (" + text(format, "description") + ")";

@@ -3,12 +3,14 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "diagnosis/cameraKind.h"
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/v4l2/cameraFormats.h"
@@ -95,6 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 REQUIRE(printable(printableText(sentenceOf(code))));
             }
         }
+    }
+    // A camera is of one kind, and only modes of its own kind are offered to it; what it is
+    // told stays short and printable.
+    const CameraKind kind = kindOfOffers(offers);
+    for (const std::vector<CameraMode>& modes :
+         {chooseBetterModes(offers, took), modesToSearch(offers, took)}) {
+        for (const CameraMode& mode : modes) {
+            REQUIRE(kind == CameraKind::Unknown || formatKind(mode.fourcc) == kind);
+        }
+    }
+    const std::vector<std::string> converted = {"YUYV", "MJPG", "GREY"};
+    Findings told =
+        judgeOwnValues(3, kind, offers, OwnValuesRead{}, std::vector<int>{0, 1}, "V4L2");
+    if (std::optional<Finding> unread = explainUnreadFormats(3, offers, converted, std::nullopt)) {
+        // Told only of a camera none of whose formats OpenCV converts.
+        for (const FormatOffer& offer : offers) {
+            REQUIRE(std::find(converted.begin(), converted.end(), offer.fourcc) == converted.end());
+        }
+        told.push_back(*unread);
+    }
+    for (const Finding& finding : told) {
+        const std::string sentence = sentenceOf(finding);
+        REQUIRE(sentence.size() < 1000);
+        REQUIRE(printable(printableText(sentence)));
     }
     const Findings findings = describeOffers(offers, took);
     REQUIRE(findings.size() <= 6);
