@@ -17,13 +17,15 @@ struct KnownFormat {
 //   pixfmt-y12i.rst (the interleaved infrared pairs of stereo depth cameras), pixfmt-z16.rst,
 //   and the codes uvcvideo names in include/media/v4l2-uvc.h (INVZ, INZI, INVR, INRI: depth,
 //   the depth cameras' own);
-// - DirectShow: the FOURCC subtypes Y800, Y8 and Y16 of Microsoft's "FOURCC Codes for Video"
-//   and the D3DFMT-numbered L8, L16 (greyscale and infrared) and D16 (depth) of ksmedia.h.
+// - DirectShow: the FOURCC subtypes Y800, Y8 and Y16 of Microsoft's "FOURCC Codes for Video",
+//   the D3DFMT-numbered L8, L16 (greyscale) and D16 (depth), and ksmedia.h's infrared L8_IR and
+//   L16_IR (a 16-bit infrared picture, not a thermal one).
 // Y16 is a thermal camera's format: 16-bit counts of radiance, which no colour or infrared
 // webcam offers alone.
 const KnownFormat knownFormats[] = {
     {"GREY", CameraKind::Infrared, 8},   {"Y800", CameraKind::Infrared, 8},
     {"Y8", CameraKind::Infrared, 8},     {"L8", CameraKind::Infrared, 8},
+    {"L8_IR", CameraKind::Infrared, 8},  {"L16_IR", CameraKind::Infrared, 16},
     {"Y4", CameraKind::Infrared, 4},     {"Y6", CameraKind::Infrared, 6},
     {"Y8I", CameraKind::Infrared, 8},    {"Y10", CameraKind::Infrared, 10},
     {"Y10B", CameraKind::Infrared, 10},  {"Y10P", CameraKind::Infrared, 10},

@@ -38,7 +38,7 @@ set_tests_properties(wine.start wine.stop windows.unit windows.no-devices window
 set(VM_WINEPREFIX /var/tmp/webcam-check-wineprefix-vm)
 add_vm_scenarios(wine-preview wine-second-camera wine-dead-camera wine-unplugged wine-headless
                  wine-camera-in-use wine-list-json wine-device-json wine-uvc wine-controls
-                 wine-together wine-usb-bandwidth wine-long-read wine-work)
+                 wine-together wine-usb-bandwidth wine-long-read wine-work wine-infrared)
 add_test(NAME wine-vm.start
          COMMAND sh -c "rm -rf \"$WINEPREFIX\" && wineboot --init && wineserver -w")
 add_test(NAME wine-vm.stop COMMAND rm -rf ${VM_WINEPREFIX})
@@ -48,5 +48,5 @@ set_tests_properties(wine-vm.stop PROPERTIES FIXTURES_CLEANUP wine-vm)
 set_tests_properties(e2e.wine-preview e2e.wine-second-camera e2e.wine-dead-camera
   e2e.wine-unplugged e2e.wine-headless e2e.wine-camera-in-use e2e.wine-list-json
   e2e.wine-device-json e2e.wine-uvc e2e.wine-controls e2e.wine-together
-  e2e.wine-usb-bandwidth e2e.wine-long-read e2e.wine-work PROPERTIES
+  e2e.wine-usb-bandwidth e2e.wine-long-read e2e.wine-work e2e.wine-infrared PROPERTIES
   FIXTURES_REQUIRED wine-vm ENVIRONMENT "WEBCAM_CHECK_WINEPREFIX=${VM_WINEPREFIX}")

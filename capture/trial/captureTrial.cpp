@@ -182,7 +182,16 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     const char* const invitation = options.invitesEnter ? " Press Enter to exit." : "";
     if (!outcome.opened) {
         if (ask.kind) outlive(outcome, say, [&] { outcome.kind = ask.kind(); });
-        if (ask.whyNotOpened) tellWhy(outcome, say, ask.whyNotOpened);
+        if (ask.whyNotOpened) {
+            // No outcome ends without its reason: where nothing asked tells why, that is said.
+            const std::size_t toldBefore = outcome.findings.size();
+            tellWhy(outcome, say, ask.whyNotOpened);
+            if (outcome.findings.size() == toldBefore) {
+                Finding unexplained{"open.unexplained"};
+                unexplained.facts["backend"] = outcome.backend;
+                tell(outcome, say, std::move(unexplained));
+            }
+        }
         out << "Device could not be opened." << invitation << std::endl;
         return outcome;
     }

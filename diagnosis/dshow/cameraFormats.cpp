@@ -117,7 +117,24 @@ std::string subtypeName(const GUID& subtype) {
         0, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
     GUID base = subtype;
     base.Data1 = 0;
-    if (IsEqualGUID(base, fourccBase)) return fourccText(subtype.Data1);
+    // Greyscale and depth subtypes numbered as Direct3D's formats (L8 50, D16 80, L16 81), and
+    // their infrared forms, whose second part is 2 (ksmedia.h's KSMEDIA_L8_IR, L16_IR: the
+    // formats of the infrared cameras of Windows Hello).
+    const bool infrared = base.Data2 == 0x0002;
+    if (infrared) base.Data2 = 0;
+    if (IsEqualGUID(base, fourccBase)) {
+        switch (subtype.Data1) {
+            case 50:
+                return infrared ? "L8_IR" : "L8";
+            case 80:
+                return infrared ? "" : "D16";
+            case 81:
+                return infrared ? "L16_IR" : "L16";
+            default:
+                break;
+        }
+        if (!infrared) return fourccText(subtype.Data1);
+    }
     struct Named {
         const GUID& subtype;
         const char* name;

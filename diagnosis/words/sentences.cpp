@@ -475,6 +475,14 @@ const std::map<std::string, Sentence>& sentences() {
         {"open.failed",
          [](const Facts& f) { return text(f, "node") + " cannot be opened: " + text(f, "error"); }},
         {"open.media-controller", mediaController},
+        {"open.unexplained",
+         [](const Facts& f) {
+             return "OpenCV's " + text(f, "backend") +
+                    " back end did not open the camera, and nothing this tool asked tells why "
+                    "(whether the device is there and captures video, its permissions, the "
+                    "programs that hold it, its formats): run with OPENCV_LOG_LEVEL=DEBUG to see "
+                    "OpenCV's own steps as it opens it";
+         }},
         {"open.usb-bandwidth", usbSentences::bandwidthRefused},
         {"together.way-out", usbSentences::wayOut},
         {"together.no-way-out", usbSentences::noWayOut},

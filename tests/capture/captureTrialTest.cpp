@@ -129,6 +129,34 @@ TEST(TrialNotOpened, WritesOneLineAndTouchesNothing) {
     EXPECT_FALSE(previewWindowOpen());
 }
 
+// A camera that does not open always gets its reason: what was found, or that nothing asked
+// told why; and a camera whose formats were asked has its kind in the outcome.
+TEST(TrialNotOpened, EndsWithItsReasonEvenWhereNothingAskedTellsIt) {
+    for (const bool found : {false, true}) {
+        auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }, false);
+        CameraQuestions ask;
+        ask.whyNotOpened = [found](const Tell& tell) {
+            if (found)
+                tell(
+                    Finding{"open.in-use", {{"node", "/dev/video0"}, {"holders", Facts::array()}}});
+        };
+        ask.kind = [] { return CameraKind::Depth; };
+        std::ostringstream out;
+        std::ostringstream err;
+        const TrialOutcome outcome =
+            runCaptureTrialOn(camera, TrialOptions{Preview::Declined}, out, err, ask);
+        EXPECT_EQ(out.str(), "Device could not be opened. Press Enter to exit.\n");
+        EXPECT_EQ(outcome.kind, CameraKind::Depth);
+        ASSERT_EQ(outcome.findings.size(), 1u) << err.str();
+        EXPECT_EQ(outcome.findings[0].id, found ? "open.in-use" : "open.unexplained");
+        if (!found) {
+            EXPECT_THAT(err.str(), testing::StartsWith("webcam-check: OpenCV's V4L2 back end did "
+                                                       "not open the camera, and nothing this "
+                                                       "tool asked tells why"));
+        }
+    }
+}
+
 TEST(TrialFailuresOutsideTheFrameLoop, DoNotEndTheTrial) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto unanswered = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });

@@ -124,6 +124,8 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
         options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
     work-uvc) options=(--no-vivid --uvc '' --xvfb) ;;   # its preview slower than its frames
     uvc-* | wine-uvc | controls-uvc) options=(--no-vivid --uvc '') ;;
+    # A laptop's infrared camera, its format GUID Windows Hello's (KSMEDIA_L8_IR).
+    wine-infrared) options=(--no-vivid --uvc 'ir:640x360@30 name:"Integrated IR Camera"') ;;
     # A laptop's colour webcam beside its infrared camera, and a thermal and a depth camera, each
     # a USB camera of its own as their makers build them.
     kinds) options=(--no-vivid --uvc 'yuyv:640x480 name:"Integrated Camera"'

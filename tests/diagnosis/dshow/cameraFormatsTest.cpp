@@ -185,6 +185,14 @@ TEST(DshowOffers, SubtypeNames) {
     EXPECT_EQ(subtypeName(MEDIASUBTYPE_YUY2), "YUY2");
     EXPECT_EQ(subtypeName(MEDIASUBTYPE_RGB32), "RGB32");
     EXPECT_EQ(subtypeName(FORMAT_VideoInfo), "");  // not made from a four-character code
+    // Windows Hello's infrared formats, and the greyscale and depth ones numbered as Direct3D's.
+    const GUID l8Infrared = {50, 0x0002, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    const GUID l16 = {81, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    const GUID d16 = {80, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    EXPECT_EQ(subtypeName(l8Infrared), "L8_IR");
+    EXPECT_EQ(formatKind(subtypeName(l8Infrared)), CameraKind::Infrared);
+    EXPECT_EQ(formatKind(subtypeName(l16)), CameraKind::Thermal);
+    EXPECT_EQ(formatKind(subtypeName(d16)), CameraKind::Depth);
 }
 
 }  // namespace
