@@ -149,6 +149,7 @@ CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& option
     ask.readAgain = {};
     ask.bufferOne = {};
     ask.settingsSummary = {};
+    ask.ownValues = {};  // the kind stays, told from the formats; its values are a read
     if (options.python.empty()) ask.userPython = {};
     return ask;
 }

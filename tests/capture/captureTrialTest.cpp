@@ -585,6 +585,12 @@ TEST(TrialVerdictOnly, AsksWhyButReadsNothingAfterTheVerdict) {
         };
         ask.userPython = [&](TrialOutcome, const std::optional<CameraMode>&, const std::string&,
                              const Tell&) { asked.push_back("pythons"); };
+        ask.kind = [] { return CameraKind::Infrared; };
+        ask.ownValues = [&](const std::optional<CameraMode>&, CameraKind,
+                            const std::vector<FormatOffer>&, const Tell&) {
+            asked.push_back("own values");
+            return cv::Mat();
+        };
         TrialOptions options{Preview::NoDisplay, false};
         options.verdictOnly = true;
         options.python = python;
