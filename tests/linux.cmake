@@ -6,7 +6,7 @@ target_sources(unit-tests PRIVATE app/commandTest.cpp app/fleetRunTest.cpp
                                   capture/freshnessTest.cpp capture/userPythonsTest.cpp
                                   devices/cameraIdentityTest.cpp devices/cameraNameTest.cpp
                                   devices/machineIdentityTest.cpp devices/v4l2DevicesTest.cpp
-                                  diagnosis/codeLinesTest.cpp
+                                  diagnosis/codeLinesTest.cpp diagnosis/findingIdsTest.cpp
                                   diagnosis/v4l2/cameraControlsTest.cpp
                                   diagnosis/v4l2/cameraFormatsTest.cpp
                                   diagnosis/v4l2/gstreamerRefusalTest.cpp
@@ -73,6 +73,10 @@ add_vm_scenarios(black-picture-report report-hostile-name)
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)
 
+# Every finding the code makes under a literal identifier is one the schema names.
+add_test(NAME findings COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/layout/check-findings.py
+                               ${PROJECT_SOURCE_DIR})
+set_tests_properties(findings PROPERTIES LABELS layout)
 # The rooms of the code: no circle of includes, no room that includes one above it.
 add_test(NAME layout COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/layout/check-includes.py
                              ${PROJECT_SOURCE_DIR})

@@ -666,6 +666,12 @@ std::string sentenceOf(const Finding& finding) {
     return found->second(finding.facts);
 }
 
+std::vector<std::string> findingIds() {
+    std::vector<std::string> ids;
+    for (const auto& [id, sentence] : sentences()) ids.push_back(id);
+    return ids;
+}
+
 void writeFinding(std::ostream& err, const Finding& finding) {
     writeDiagnostic(err, sentenceOf(finding));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/cameraKind.h"
 #include "diagnosis/words/codeLines.h"
 #include "diagnosis/words/sentences.h"
 
@@ -41,6 +42,17 @@ std::vector<Finding> findingsWithCode() {
                              {"fps", 30.0},
                              {"setFourcc", true}}},
                            {"order", {"FOURCC", "FRAME_WIDTH", "FRAME_HEIGHT", "FPS"}}});
+    }
+    // A thermal camera's own values, as the judge makes its lines.
+    OwnValuesRead thermal;
+    thermal.opened = true;
+    thermal.converted = {CV_8UC3, {160, 120}, 16, 236};
+    thermal.convertOffTaken = true;
+    thermal.own = {CV_16UC1, {160, 120}, 4112, 60395};
+    thermal.ownFrames = 3;
+    for (const Finding& finding :
+         judgeOwnValues(4, CameraKind::Thermal, {}, thermal, std::nullopt, "V4L2")) {
+        if (finding.id == "kind.code") findings.push_back(finding);
     }
     for (const char* language : {"cpp", "python"}) {
         add("controls.exposure-code", {{"device", 0},
