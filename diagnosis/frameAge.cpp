@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "diagnosis/words/freshnessSentences.h"
+
 namespace {
 
 // Ages outside this range come from a clock other than the steady one: they say nothing. A
@@ -147,7 +149,7 @@ std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
 }
 
 Findings judgeFreshness(int device, double workMs, double periodMs,
-                        const std::vector<PaceRead>& reads) {
+                        const std::vector<PaceRead>& reads, const Facts& opening) {
     Findings findings;
     std::vector<AgeFigures> figures;
     for (const PaceRead& read : reads) {
@@ -171,14 +173,20 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
         if (!read.pipeline.empty()) chosen.facts["pipeline"] = read.pipeline;
         findings.push_back(chosen);
         for (const char* language : {"C++", "Python"}) {
-            Finding code{"fresh.code"};
-            code.facts["language"] = language;
-            code.facts["device"] = device;
-            code.facts["backend"] = read.backend;
-            code.facts["remedy"] = read.remedy;
-            if (read.remedy == remedies::grabAhead) code.facts["grabs"] = read.grabsPerFrame;
-            if (!read.pipeline.empty()) code.facts["pipeline"] = read.pipeline;
-            findings.push_back(std::move(code));
+            Facts asked = {{"language", language},
+                           {"device", device},
+                           {"backend", read.backend},
+                           {"remedy", read.remedy}};
+            if (read.remedy == remedies::grabAhead) asked["grabs"] = read.grabsPerFrame;
+            if (!read.pipeline.empty()) asked["pipeline"] = read.pipeline;
+            if (opening.is_object()) asked.update(opening);
+            for (const freshnessSentences::CodeLine& line : freshnessSentences::remedyCode(asked)) {
+                Finding code{"fresh.code"};
+                code.facts = asked;
+                code.facts["place"] = line.place;
+                code.facts["code"] = line.code;
+                findings.push_back(std::move(code));
+            }
         }
         return findings;
     }

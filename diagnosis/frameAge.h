@@ -71,10 +71,11 @@ std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
                                           double workMs);
 
 // The findings of the reads at the pace of `workMs`: one "fresh.read" each, then "fresh.best"
-// with the remedy's lines in C++ and in Python ("fresh.code"), or "fresh.none" saying why
-// none is named.
+// with the remedy's lines in C++ and in Python ("fresh.code", one a line, each with its place),
+// or "fresh.none" saying why none is named. `opening` holds the "mode" and the "order" of its
+// properties that the lines open the camera with, where the trial asked for one.
 Findings judgeFreshness(int device, double workMs, double periodMs,
-                        const std::vector<PaceRead>& reads);
+                        const std::vector<PaceRead>& reads, const Facts& opening = Facts());
 
 // "fresh.buffer-one": after a trial whose frames stood queued (typically `trialAgeMs` old),
 // what CAP_PROP_BUFFERSIZE 1 gave at the trial's pace (`workMs` a frame): the back end's

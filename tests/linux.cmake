@@ -85,3 +85,21 @@ set_tests_properties(layout PROPERTIES LABELS layout)
 # The Debian package made from this tree, installed into a temporary root.
 add_test(NAME package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(package PROPERTIES LABELS package)
+
+# The lines the tool names for each remedy, made into programs as they are printed, which the
+# scenario work-uvc runs against the USB webcam: the C++ ones built here, against OpenCV's
+# headers, the Python ones made and run in the VM by Debian's python3.
+add_executable(remedy-lines e2e/printed/remedyLines.cpp)
+target_link_libraries(remedy-lines PRIVATE webcam-check-lib)
+set(printedLines ${CMAKE_BINARY_DIR}/printed-lines)
+foreach(remedy buffer-one grab-ahead reader-thread appsink-drop)
+  add_custom_command(OUTPUT ${printedLines}/${remedy}.lines ${printedLines}/${remedy}.cpp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${printedLines}
+    COMMAND remedy-lines ${remedy} > ${printedLines}/${remedy}.lines
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/printed/printed-program.py C++
+            ${printedLines}/${remedy}.lines > ${printedLines}/${remedy}.cpp
+    DEPENDS remedy-lines e2e/printed/printed-program.py VERBATIM)
+  add_executable(printed-${remedy} ${printedLines}/${remedy}.cpp)
+  target_link_libraries(printed-${remedy} PRIVATE ${OpenCV_LIBS} Threads::Threads)
+  set_target_properties(printed-${remedy} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${printedLines})
+endforeach()

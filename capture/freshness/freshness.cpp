@@ -183,6 +183,7 @@ Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
     Finding waiting = waitingFor("fresh", camera.deviceIndex, std::ceil(plannedSeconds));
     waiting.facts["workMs"] = workMs;
     waiting.facts["reads"] = planned.size();
+    freshness.findings.push_back(waiting);
     tell(std::move(waiting));
 
     PacePlan plan;
@@ -215,8 +216,14 @@ Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
         // A read still under way holds the camera: nothing more is read.
         if (!finished) break;
     }
+    // The lines open the camera as the trial did: in the mode it asked for, if one.
+    Facts opening = Facts::object();
+    if (camera.mode) {
+        opening["mode"] = modeFacts(*camera.mode);
+        opening["order"] = modePropertyNames();
+    }
     for (Finding& finding :
-         judgeFreshness(camera.deviceIndex, workMs, camera.periodMs, freshness.reads)) {
+         judgeFreshness(camera.deviceIndex, workMs, camera.periodMs, freshness.reads, opening)) {
         freshness.findings.push_back(finding);
         tell(std::move(finding));
     }

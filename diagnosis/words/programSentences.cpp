@@ -303,14 +303,18 @@ std::string modeTried(const Facts& f) {
     return sentence;
 }
 
-std::string modeCode(const Facts& f) {
+std::string openingCode(const Facts& f) {
     const bool python = text(f, "language") == "Python";
-    const Facts& mode = f.at("mode");
     const std::string device = decimal(f, "device");
     const std::string ns = python ? "cv2." : "cv::";
     std::string code = python ? "camera = cv2.VideoCapture(" + device + ", cv2.CAP_"
                               : "cv::VideoCapture camera(" + device + ", cv::CAP_";
     code += text(f, "backend") + ");";
+    if (!f.contains("mode") || !f.at("mode").is_object() || !f.contains("order")) {
+        if (python) code.pop_back();
+        return code;
+    }
+    const Facts& mode = f.at("mode");
     for (const Facts& property : f.at("order")) {
         const std::string name = property.get<std::string>();
         std::string value;
@@ -334,8 +338,12 @@ std::string modeCode(const Facts& f) {
         if (!value.empty()) code += " camera.set(" + ns + "CAP_PROP_" + name + ", " + value + ");";
     }
     if (python) code.pop_back();  // Python ends its last line without a semicolon
-    return "to read camera " + device + " as " + modeText(mode) + ", in " + text(f, "language") +
-           ": " + code;
+    return code;
+}
+
+std::string modeCode(const Facts& f) {
+    return "to read camera " + decimal(f, "device") + " as " + modeText(f.at("mode")) + ", in " +
+           text(f, "language") + ": " + openingCode(f);
 }
 
 }  // namespace programSentences

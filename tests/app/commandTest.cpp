@@ -812,9 +812,9 @@ TEST_F(ScriptRun, TheWorkOfAProgramIsReadAfterATrialThatDelivered) {
     EXPECT_EQ(fresh["best"]["remedy"], "buffer-one");
     EXPECT_EQ(idsOf(fresh["findings"]),
               (std::vector<std::string>{"fresh.read", "fresh.read", "fresh.best", "fresh.code",
-                                        "fresh.code"}));
-    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: to get fresh frames from camera 0 "
-                                              "(before the first read), in C++: "));
+                                        "fresh.code", "fresh.code", "fresh.code"}));
+    EXPECT_THAT(err.str(), testing::HasSubstr("webcam-check: camera.set(cv::CAP_PROP_BUFFERSIZE, "
+                                              "1);  // C++, once the camera is open\n"));
 
     // A trial that failed: not read, and said.
     freshDevice = -1;

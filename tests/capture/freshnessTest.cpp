@@ -165,7 +165,7 @@ TEST(Freshness, EachRemedyIsReadAtTheProgramsPaceAndTheFreshestNamed) {
     EXPECT_TRUE(remedy == remedies::readerThread || remedy == remedies::grabAhead) << remedy;
     EXPECT_EQ(told.findings[6].id, "fresh.code");
     EXPECT_EQ(told.findings[7].id, "fresh.code");
-    EXPECT_EQ(fresh.findings.size(), told.findings.size() - 1);  // all but the plan
+    EXPECT_EQ(fresh.findings.size(), told.findings.size());  // the plan too
 }
 
 TEST(Freshness, ABackEndThatRefusesTheBufferAndTellsNoTimeGetsOnlyItsAnswerAsked) {

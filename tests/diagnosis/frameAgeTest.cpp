@@ -140,7 +140,10 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
                                       : "none: " + verdict.facts["reason"].get<std::string>();
         EXPECT_EQ(named, c.named);
         // A remedy named comes with its lines in both languages, and nothing else does.
-        EXPECT_EQ(findings.size(), c.reads.size() + (verdict.id == "fresh.best" ? 3 : 1));
+        std::size_t code = 0;
+        for (const Finding& finding : findings) code += finding.id == "fresh.code";
+        EXPECT_EQ(verdict.id == "fresh.best", code >= 2);
+        EXPECT_EQ(findings.size(), c.reads.size() + 1 + code);
     }
 }
 
@@ -185,50 +188,108 @@ TEST(FrameAge, EachReadIsToldWithItsFiguresAndTheBackEndsAnswer) {
     }
 }
 
+// The lines of each remedy, in C++ and then in Python, one a line with its place after it.
+std::vector<std::string> codeLines(const Findings& findings) {
+    std::vector<std::string> lines;
+    for (const Finding& finding : findings) {
+        if (finding.id == "fresh.code") lines.push_back(sentenceOf(finding));
+    }
+    return lines;
+}
+
 TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
     PaceRead grabbed = paced(remedies::grabAhead, 10);
     grabbed.grabsPerFrame = 5;
     PaceRead pipeline = paced(remedies::appsinkDrop, 60, 200, 12, "GSTREAMER");
     pipeline.pipeline = "v4l2src device=/dev/video2 ! videoconvert ! appsink drop=true";
+    const Facts mode = {{"mode",
+                         {{"size", {{"width", 1280}, {"height", 720}}},
+                          {"fourcc", "MJPG"},
+                          {"fps", 30},
+                          {"setFourcc", true}}},
+                        {"order", {"FOURCC", "FRAME_WIDTH", "FRAME_HEIGHT", "FPS"}}};
     const struct {
         PaceRead remedy;
         const char* backend;
+        Facts opening;
         std::string best;
-        std::string cpp;
-        std::string python;
+        std::vector<std::string> lines;
     } cases[] = {
-        {paced(remedies::bufferOne, 30), "V4L2",
+        // Opened in the mode asked, so that the lines pasted after the mode's stand alone.
+        {paced(remedies::bufferOne, 30),
+         "V4L2",
+         mode,
          "at 150 ms of work a frame, camera 2's freshest frames for the least cost come through "
          "V4L2 with CAP_PROP_BUFFERSIZE 1: 30 ms old (median; 30 ms at worst) instead of 550 ms "
          "read as they come, at 5.0 frames a second; its lines follow",
-         "to get fresh frames from camera 2 (before the first read), in C++: cv::VideoCapture "
-         "camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_BUFFERSIZE, 1);",
-         "to get fresh frames from camera 2 (before the first read), in Python: camera = "
-         "cv2.VideoCapture(2, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_BUFFERSIZE, 1)"},
-        {grabbed, "V4L2", "",
-         "to get fresh frames from camera 2 (in place of each read), in C++: for (int k = 0; k < "
-         "5; ++k) camera.grab(); camera.retrieve(frame);",
-         "to get fresh frames from camera 2 (in place of each read), in Python: [camera.grab() "
-         "for _ in range(5)]; ok, frame = camera.retrieve()"},
-        {pipeline, "GSTREAMER", "",
-         "to get fresh frames from camera 2 (to open it), in C++: cv::VideoCapture "
-         "camera(\"v4l2src device=/dev/video2 ! videoconvert ! appsink drop=true\", "
-         "cv::CAP_GSTREAMER);",
-         "to get fresh frames from camera 2 (to open it), in Python: camera = "
-         "cv2.VideoCapture('v4l2src device=/dev/video2 ! videoconvert ! appsink drop=true', "
-         "cv2.CAP_GSTREAMER)"},
+         {"cv::VideoCapture camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FOURCC, "
+          "cv::VideoWriter::fourcc('M', 'J', 'P', 'G')); camera.set(cv::CAP_PROP_FRAME_WIDTH, "
+          "1280); camera.set(cv::CAP_PROP_FRAME_HEIGHT, 720); camera.set(cv::CAP_PROP_FPS, 30);  "
+          "// C++, to open camera 2",
+          "camera.set(cv::CAP_PROP_BUFFERSIZE, 1);  // C++, once the camera is open",
+          "camera = cv2.VideoCapture(2, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_FOURCC, "
+          "cv2.VideoWriter_fourcc(*'MJPG')); camera.set(cv2.CAP_PROP_FRAME_WIDTH, 1280); "
+          "camera.set(cv2.CAP_PROP_FRAME_HEIGHT, 720); camera.set(cv2.CAP_PROP_FPS, 30)  # "
+          "Python, to open camera 2",
+          "camera.set(cv2.CAP_PROP_BUFFERSIZE, 1)  # Python, once the camera is open"}},
+        {grabbed,
+         "V4L2",
+         Facts(),
+         "",
+         {"cv::VideoCapture camera(2, cv::CAP_V4L2);  // C++, to open camera 2",
+          "for (int k = 0; k < 5; ++k) { camera.grab(); } ok = camera.retrieve(frame);  // C++, in "
+          "place of each read",
+          "camera = cv2.VideoCapture(2, cv2.CAP_V4L2)  # Python, to open camera 2",
+          "[camera.grab() for _ in range(5)]; ok, frame = camera.retrieve()  # Python, in place "
+          "of each read"}},
+        {pipeline,
+         "GSTREAMER",
+         Facts(),
+         "",
+         {"cv::VideoCapture camera(\"v4l2src device=/dev/video2 ! videoconvert ! appsink "
+          "drop=true\", cv::CAP_GSTREAMER);  // C++, to open camera 2",
+          "camera = cv2.VideoCapture('v4l2src device=/dev/video2 ! videoconvert ! appsink "
+          "drop=true', cv2.CAP_GSTREAMER)  # Python, to open camera 2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.remedy.remedy);
         const Findings findings = judgeFreshness(
-            2, 150, period, {paced(remedies::asItComes, 550, 200, 12, c.backend), c.remedy});
-        ASSERT_EQ(findings.size(), 5u);
+            2, 150, period, {paced(remedies::asItComes, 550, 200, 12, c.backend), c.remedy},
+            c.opening);
         if (!c.best.empty()) {
             EXPECT_EQ(sentenceOf(findings[2]), c.best);
         }
-        EXPECT_EQ(sentenceOf(findings[3]), c.cpp);
-        EXPECT_EQ(sentenceOf(findings[4]), c.python);
+        EXPECT_EQ(codeLines(findings), c.lines);
     }
+}
+
+// The reader thread waits for its first frame, hands over none once the camera ends, and is
+// stopped and joined before the camera is released; each of its lines says where it goes.
+TEST(FrameAge, TheReaderThreadsLinesStartWaitAndStopIt) {
+    const Findings findings = judgeFreshness(
+        0, 150, period, {paced(remedies::asItComes, 550), paced(remedies::readerThread, 30)});
+    std::vector<std::string> places;
+    std::vector<std::string> code;
+    for (const Finding& finding : findings) {
+        if (finding.id != "fresh.code") continue;
+        places.push_back(finding.facts["language"].get<std::string>() + " " +
+                         finding.facts["place"].get<std::string>());
+        code.push_back(finding.facts["code"]);
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{
+                          "C++ top", "C++ top", "C++ top", "C++ open", "C++ opened", "C++ opened",
+                          "C++ read", "C++ release", "Python top", "Python open", "Python opened",
+                          "Python opened", "Python read", "Python release"}));
+    EXPECT_EQ(code[3], "cv::VideoCapture camera(0, cv::CAP_V4L2);");
+    EXPECT_EQ(code[9], "camera = cv2.VideoCapture(0, cv2.CAP_V4L2)");
+    for (const std::string& line : code) {
+        EXPECT_EQ(line.find("detach"), std::string::npos) << line;
+        EXPECT_EQ(line.find("daemon=True).start()"), std::string::npos) << line;
+    }
+    EXPECT_NE(code[6].find("came.wait(hold"), std::string::npos);
+    EXPECT_NE(code[7].find("reader.join()"), std::string::npos);
+    EXPECT_NE(code[12].find("came.wait()"), std::string::npos);
+    EXPECT_EQ(code[13], "stop.set(); reader.join()");
 }
 
 TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {

@@ -52,7 +52,15 @@ if underTmp "$helpers"; then
     helpers=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
     staged+=("$helpers")
     cp "$here"/*.py "$here"/kinds-runs.sh "$helpers/"
-    cp -r "$here/python-project" "$here/python-wrappers" "$helpers/"
+    cp -r "$here/python-project" "$here/python-wrappers" "$here/printed" "$helpers/"
+fi
+# The programs built of the lines the tool names for each remedy, beside the tool.
+printedLines=$(dirname "$2")/printed-lines
+if underTmp "$printedLines" && [ -d "$printedLines" ]; then
+    stagedLines=$(mktemp -d /var/tmp/webcam-check-e2e.XXXXXX)
+    staged+=("$stagedLines")
+    cp -r "$printedLines" "$stagedLines/"
+    printedLines=$stagedLines/printed-lines
 fi
 
 options=()
@@ -199,6 +207,12 @@ esac
 [ "$name" = usb-bandwidth-other-program ] && command=(sh -c '"$@"; status=$?
     other=$(cat /tmp/other-program.pid); kill "$other"; tail --pid="$other" -f /dev/null
     exit $status' sh "${command[@]}")
+# Once the tool has ended, the lines it names (and those of every remedy) are made into programs
+# and run against the camera: each must read its 20 frames and exit 0.
+[ "$name" = work-uvc ] && command=(sh -c 'runner=$0 programs=$1; shift
+    "$@" 2> "$VCAM_OUT/tool.err"; status=$?; cat "$VCAM_OUT/tool.err" >&2
+    sh "$runner" "$programs" "$VCAM_OUT/tool.err" >&2 || status=1; exit $status'
+    "$helpers/printed/run-printed.sh" "$printedLines" "${command[@]}")
 if [ -f "$here/$name.keeps" ]; then
     command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
         settings > "$VCAM_OUT/settings-before"; "$@"; status=$?
