@@ -17,8 +17,10 @@
 #include "app/fleetRun.h"
 #include "app/runLimit.h"
 #include "capture/cameraPlatform.h"
+#include "capture/python/pythonRun.h"
 #include "devices/cameraIdentity.h"
 #include "diagnosis/diagnostic.h"
+#include "diagnosis/waiting.h"
 #include "diagnosis/words/sentences.h"
 #include "report/htmlReport.h"
 #include "report/jsonReport.h"
@@ -286,6 +288,15 @@ int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
         if (!devices.empty()) return usageError(sentenceOf(*notListed));
     }
     if (!arguments.python.empty() && pythonCheck) {
+        // A program there that does not answer is waited for up to its bound: said first.
+        std::error_code missing;
+        if (std::filesystem::exists(arguments.python, missing)) {
+            Finding asking = waitingFor("python-check",
+                                        arguments.devices.empty() ? 0 : arguments.devices.front(),
+                                        pythonCheckSeconds);
+            asking.facts["path"] = arguments.python;
+            writeDiagnostic(err, sentenceOf(asking));
+        }
         if (const std::optional<std::string> why = pythonCheck(arguments.python)) {
             return usageError("'" + arguments.python + "' is not a Python interpreter: " + *why);
         }

@@ -82,7 +82,7 @@ std::optional<PythonAnswer> parsePythonAnswer(const std::string& output, std::st
         at = at == 0 ? std::string::npos : output.rfind(marker, at - 1);
     }
     if (at == std::string::npos) {
-        *why = "no answer";
+        *why = "it wrote no line that starts with \"webcam-check-probe: \"";
         return std::nullopt;
     }
     const std::size_t from = at + marker.size();

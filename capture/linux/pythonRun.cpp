@@ -52,6 +52,16 @@ std::string identity(const std::string& path) {
     return (error ? path : real.string()) + (venv ? " in " + folder.parent_path().string() : "");
 }
 
+// Why `path` cannot be run: none when it is a program.
+std::optional<std::string> notAProgram(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::string("there is no such file");
+    if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) {
+        return std::string("it is not a program");
+    }
+    return std::nullopt;
+}
+
 void closeBoth(int pipe[2]) {
     for (int k = 0; k < 2; ++k) {
         if (pipe[k] >= 0) close(pipe[k]);
@@ -79,10 +89,20 @@ std::vector<PythonCandidate> findPythons() {
     return found;
 }
 
-ProbeRun runPython(const std::string& interpreter, const std::string& code,
+ProbeRun runPython(const std::string& given, const std::string& code,
                    const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
                    std::size_t mostBytes) {
     ProbeRun run;
+    // A path relative to the user's folder is taken there, before the probe enters its own.
+    std::error_code absoluteError;
+    const std::string interpreter =
+        given.find('/') != std::string::npos && given[0] != '/'
+            ? std::filesystem::absolute(given, absoluteError).lexically_normal().string()
+            : given;
+    if (const std::optional<std::string> missing = notAProgram(interpreter)) {
+        run.notStarted = *missing;
+        return run;
+    }
     char folderName[] = "/tmp/webcam-check-python.XXXXXX";
     if (mkdtemp(folderName) == nullptr) {
         run.notStarted = std::string("no empty folder to run it from: ") + std::strerror(errno);
@@ -167,9 +187,20 @@ ProbeRun runPython(const std::string& interpreter, const std::string& code,
             break;
         }
     }
-    if (!run.finished || run.flooded) kill(-child, SIGKILL);
+    // A program that closed its output may run on: it is waited for within the bound too.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while (run.finished && !run.flooded) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended != 0 && !(ended < 0 && errno == EINTR)) break;
+        if (Clock::now() - start >= limit) {
+            run.finished = false;
+            break;
+        }
+        usleep(10000);
+    }
+    if (!run.finished || run.flooded) kill(-child, SIGKILL);
+    while (ended <= 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -185,8 +216,6 @@ ProbeRun runPython(const std::string& interpreter, const std::string& code,
 }
 
 std::optional<std::string> notAnInterpreter(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "there is no such file";
-    if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) return "it is not a program";
+    if (std::optional<std::string> why = notAProgram(path)) return why;
     return notAnsweringAsPython(path);
 }

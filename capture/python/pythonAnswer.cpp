@@ -4,9 +4,9 @@
 #include "capture/python/pythonRun.h"
 
 std::optional<std::string> notAnsweringAsPython(const std::string& path) {
-    const ProbeRun run =
-        runPython(path, "import sys; print('webcam-check ' + sys.version.split()[0])", {},
-                  std::chrono::seconds(15), 4096);
+    const ProbeRun run = runPython(
+        path, "import sys; print('webcam-check ' + sys.version.split()[0])", {},
+        std::chrono::milliseconds(static_cast<long long>(pythonCheckSeconds * 1000)), 4096);
     if (run.started && run.finished && run.exitStatus == 0 &&
         run.output.rfind("webcam-check ", 0) == 0) {
         return std::nullopt;

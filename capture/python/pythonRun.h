@@ -25,6 +25,9 @@ ProbeRun runPython(const std::string& interpreter, const std::string& code,
 // "it did not answer as Python does"); none when it answers as one.
 std::optional<std::string> notAnInterpreter(const std::string& path);
 
+// How long a program named with --python is given to answer as Python does.
+constexpr double pythonCheckSeconds = 15;
+
 // Why the program at `path` is no Python interpreter when it does not answer a question of
-// Python's own within 15 s; none when it answers as one.
+// Python's own within pythonCheckSeconds; none when it answers as one.
 std::optional<std::string> notAnsweringAsPython(const std::string& path);

@@ -154,6 +154,10 @@ std::string waiting(const Facts& f) {
                " and what cv2.VideoCapture(" + decimal(f, "device") +
                ") gets there, from an empty folder of the tool's own (up to " + limit + " in all)";
     }
+    if (step == "python-check") {
+        return "asking " + text(f, "path") + ", named with --python, whether it answers as a " +
+               "Python interpreter does (up to " + limit + ")";
+    }
     if (step == "buffer-one") {
         return "reading " + camera + " again with CAP_PROP_BUFFERSIZE 1 at the trial's pace (" +
                format("%.0f ms", number(f, "workMs")) +

@@ -845,6 +845,11 @@ TEST_F(ScriptRun, APythonThatIsNoInterpreterIsBadUsageBeforeAnyCamera) {
     EXPECT_EQ(run({"--device", "0", "--no-preview", "--python", "/usr/bin/python3"}, always), 0);
     EXPECT_EQ(trialOptions.python, "/usr/bin/python3");
     EXPECT_EQ(trialsRun, 1);
+    // Asking a program that is there may take its bound: that is said before.
+    EXPECT_THAT(
+        err.str(),
+        testing::HasSubstr("webcam-check: asking /usr/bin/python3, named with --python, whether "
+                           "it answers as a Python interpreter does (up to 15 s)\n"));
 }
 
 TEST_F(ScriptRun, SeveralCamerasAreReadOnTogetherEachWithItsOwnLongRead) {

@@ -135,9 +135,39 @@ TEST_F(RealPython, AProbeThatHangsOrFloodsIsEndedAtItsBound) {
                   std::chrono::seconds(30), 4096);
     EXPECT_TRUE(flood.flooded);
     EXPECT_EQ(flood.output.size(), 4096u);
+    // One that closes its output and runs on is ended at its bound too.
+    const ProbeRun closed =
+        runPython("/usr/bin/python3", "import os, time; os.close(1); os.close(2); time.sleep(60)",
+                  {}, std::chrono::milliseconds(500), 4096);
+    EXPECT_TRUE(closed.started);
+    EXPECT_FALSE(closed.finished);
+    EXPECT_LT(closed.seconds, 30);
     EXPECT_FALSE(notAnInterpreter("/usr/bin/python3").has_value());
     EXPECT_EQ(notAnInterpreter((root / "nothing").string()), "there is no such file");
     EXPECT_EQ(notAnInterpreter("/bin/true"), "it does not answer as a Python interpreter does");
+}
+
+// A path relative to the user's folder is that folder's, though the probe runs from its own; a
+// file that is not there is said to be missing.
+TEST_F(RealPython, ARelativePathIsTheUsersFolderAndAMissingFileIsSaidMissing) {
+    const std::filesystem::path project = root / "project";
+    std::filesystem::create_directories(project / "venv" / "bin");
+    std::filesystem::create_symlink("/usr/bin/python3", project / "venv" / "bin" / "python3");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(project);
+    const std::optional<std::string> refused = notAnInterpreter("./venv/bin/python3");
+    const ProbeRun run =
+        runPython("venv/bin/../bin/python3", "print('from ' + __import__('os').getcwd())", {},
+                  std::chrono::seconds(30), 4096);
+    const ProbeRun missing =
+        runPython("./venv/bin/python9", "pass", {}, std::chrono::seconds(30), 4096);
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(refused.has_value()) << *refused;
+    ASSERT_TRUE(run.started) << run.notStarted;
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output.find("from " + project.string()), std::string::npos) << run.output;
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(missing.notStarted, "there is no such file");
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(UserPython, OnlyTheLastMarkerAtTheStartOfALineCounts) {
     EXPECT_TRUE(answer->imported);
     EXPECT_EQ(answer->backends, (std::vector<std::string>{"GSTREAMER", "V4L2"}));
     EXPECT_FALSE(parsePythonAnswer("say webcam-check-probe: {\"imported\": true}", &why));
-    EXPECT_EQ(why, "no answer");
+    EXPECT_EQ(why, "it wrote no line that starts with \"webcam-check-probe: \"");
     EXPECT_FALSE(parsePythonAnswer("webcam-check-probe: [1, 2]", &why));
     EXPECT_EQ(why, "an answer that is not JSON");
 }
