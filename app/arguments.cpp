@@ -257,6 +257,17 @@ Arguments parseOptions(const std::vector<std::string>& args) {
             case Work: {
                 const std::string text = optarg;
                 const std::optional<double> seconds = parseWork(text);
+                const std::optional<double> read = parseWorkText(text);
+                if (!seconds && read) {
+                    // A time understood but out of range is said so, with a bare number's unit.
+                    const bool beyond = *read > longestWorkSeconds;
+                    const bool bare = !text.empty() && text.back() != 's';
+                    return badUsage("'" + text + "' is " + (beyond ? "beyond" : "below") +
+                                    " what --work reads, from 1ms to 10s" +
+                                    (beyond && bare ? " (a bare number is seconds: " + text +
+                                                          "ms is milliseconds)"
+                                                    : ""));
+                }
                 if (!seconds) {
                     return badUsage("'" + text +
                                     "' is not a time a frame: write a number of milliseconds "
@@ -361,9 +372,10 @@ std::string helpText() {
            "                     camera went away and came back, and frames that fell\n"
            "                     behind\n"
            "  --work TIME      with --device: after the verdict, read the camera as a program\n"
-           "                     that works TIME on each frame would (as 150ms; from 1ms\n"
-           "                     to 10s), tell how old its frames are, and prove each way\n"
-           "                     of getting fresher ones on the camera (up to 20 s)\n"
+           "                     that works TIME on each frame would (as 150ms or 0.4s; a\n"
+           "                     bare number is seconds; from 1ms to 10s), tell how old\n"
+           "                     its frames are, and prove each way of getting fresher\n"
+           "                     ones on the camera (up to 20 s)\n"
            "  --python PATH    with --device: ask the Python interpreter PATH too (a venv's,\n"
            "                     conda's) which cv2 it imports and what it reads of the\n"
            "                     camera, besides the python3 and python a program would run\n"

@@ -74,3 +74,8 @@ std::optional<double> parseWork(const std::string& text) {
     }
     return seconds;
 }
+
+std::optional<double> parseWorkText(const std::string& text) {
+    // A ceiling far beyond any work, that still keeps the number from overflowing.
+    return parseTime(text, 1e12, true);
+}

@@ -21,3 +21,7 @@ constexpr double longestWorkSeconds = 10;
 
 // Reads --work's TIME as parseDuration reads its own, or NUMBERms; none outside 1 ms to 10 s.
 std::optional<double> parseWork(const std::string& text);
+
+// Reads --work's TIME as parseWork does, however long or short: none only for text that is no
+// time at all.
+std::optional<double> parseWorkText(const std::string& text);
