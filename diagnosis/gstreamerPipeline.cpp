@@ -8,12 +8,16 @@ namespace {
 
 const char* const droppingSink = "appsink drop=true max-buffers=1 sync=false";
 
-// The rate as GStreamer's fraction: 30/1, 30000/1001.
+// The rate as GStreamer's fraction, as a camera's frame interval gives it: 30/1, 25/2 for
+// 12.5, 30000/1001 for 29.97; the smallest denominator that says it to a hundredth.
 std::string fraction(double fps) {
-    if (std::abs(fps - std::round(fps)) < 0.01) {
-        return std::to_string(static_cast<long>(std::round(fps))) + "/1";
+    for (long denominator : {1L, 2L, 3L, 4L, 5L, 1001L}) {
+        const double numerator = fps * static_cast<double>(denominator);
+        if (std::abs(numerator - std::round(numerator)) < 0.01 * static_cast<double>(denominator)) {
+            return std::to_string(std::lround(numerator)) + "/" + std::to_string(denominator);
+        }
     }
-    return std::to_string(static_cast<long>(std::round(fps * 1001))) + "/1001";
+    return std::to_string(std::lround(fps * 1000)) + "/1000";
 }
 
 }  // namespace
