@@ -41,9 +41,18 @@ int costOf(const std::string& remedy) {
     return 3;
 }
 
-// The read as it comes that `remedy` is measured against: on its back end, or for GStreamer's
-// own pipeline, what cv::VideoCapture(k) gets through GStreamer.
+// The read as it comes that `remedy` is measured against: on its back end and in its mode. The
+// dropping pipeline is built in the trial's mode, so it is measured against the trial's back end
+// read as it comes (the first read), never against GStreamer's own pipeline, which may take
+// another mode.
 std::optional<std::size_t> baseOf(const std::vector<PaceRead>& reads, std::size_t remedy) {
+    if (reads[remedy].remedy == remedies::appsinkDrop) {
+        if (!reads.empty() && reads.front().remedy == remedies::asItComes &&
+            reads.front().backend != "GSTREAMER") {
+            return 0;
+        }
+        return std::nullopt;
+    }
     for (std::size_t k = 0; k < reads.size(); ++k) {
         if (reads[k].remedy == remedies::asItComes && reads[k].backend == reads[remedy].backend) {
             return k;

@@ -128,6 +128,12 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
         {"AsFreshAsThePaceAllows",
          {paced(remedies::asItComes, 550), paced(remedies::bufferOne, 270)},
          remedies::bufferOne},
+        // The dropping pipeline, in the trial's mode, against the trial's back end in that mode,
+        // which was fresh already: GStreamer's own pipeline in its largest mode is no baseline.
+        {"TheDroppingPipelineAgainstTheTrialsModeOnly",
+         {paced(remedies::asItComes, 0), paced(remedies::asItComes, 501, 500, 12, "GSTREAMER"),
+          paced(remedies::appsinkDrop, 41, 200, 12, "GSTREAMER")},
+         "none: fresh-already"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +249,7 @@ TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
           "[camera.grab() for _ in range(5)]; ok, frame = camera.retrieve()  # Python, in place "
           "of each read"}},
         {pipeline,
-         "GSTREAMER",
+         "V4L2",
          Facts(),
          "",
          {"cv::VideoCapture camera(\"v4l2src device=/dev/video2 ! videoconvert ! appsink "
