@@ -382,7 +382,8 @@ int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
     // The interpreter is run from a folder of the tool's own: its path must not depend on ours.
     if (!arguments.python.empty()) {
         std::error_code error;
-        options.python = std::filesystem::absolute(arguments.python, error).string();
+        options.python =
+            std::filesystem::absolute(arguments.python, error).lexically_normal().string();
     }
     TrialOutcome outcome = trial(arguments.device, options, dialogue, err);
     outcome.device = arguments.device;

@@ -58,6 +58,7 @@ Facts who(const PythonCandidate& candidate, const PythonAnswer* answer) {
     Facts facts = Facts::object();
     facts["path"] = candidate.path;
     facts["how"] = candidate.how;
+    if (!candidate.via.empty()) facts["via"] = candidate.via;
     if (answer != nullptr) {
         facts["version"] = answer->version;
         facts["executable"] = answer->executable;
@@ -147,10 +148,11 @@ std::string installKind(const PythonAnswer& answer) {
 
 Findings judgePython(const PythonCandidate& candidate, const ProbeRun& run,
                      const std::vector<std::pair<int, ToolRead>>& tool, double boundSeconds) {
-    if (candidate.how == "store-alias") {
-        Finding alias{"python.store-alias"};
-        alias.facts["python"] = who(candidate, nullptr);
-        return {alias};
+    if (candidate.how == "store-alias" || candidate.how == "relative-path") {
+        Finding notRun{candidate.how == "store-alias" ? "python.store-alias"
+                                                      : "python.relative-path"};
+        notRun.facts["python"] = who(candidate, nullptr);
+        return {notRun};
     }
     Finding ended{"python.no-answer"};
     ended.facts["python"] = who(candidate, nullptr);

@@ -12,8 +12,11 @@
 struct PythonCandidate {
     std::string path;  // as found: "/usr/bin/python3", "/home/u/venv/bin/python"
     // "python3", "python" (on the PATH), "system", "asked" (--python), "py" (Windows' launcher),
-    // "store-alias" (python on Windows' PATH that only opens the Microsoft Store)
+    // "store-alias" (python on Windows' PATH that only opens the Microsoft Store),
+    // "relative-path" (found through a relative folder of the PATH: told, never run)
     std::string how;
+    // pyenv's shim that runs `path` in the user's folder; empty when it was found as it is.
+    std::string via = {};
 };
 
 // One read of a camera in that Python.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -23,8 +24,10 @@ bool executableFile(const std::string& path) {
            access(path.c_str(), X_OK) == 0;
 }
 
-// The first executable `name` in the PATH's folders; empty when none.
-std::string onPath(const std::string& name) {
+// The first executable `name` in the PATH's folders; empty when none. A relative folder (an
+// empty entry is the current one) that holds one first is noted in `passedOver`: its program is
+// never run.
+std::string onPath(const std::string& name, std::vector<std::string>* passedOver) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return {};
     const std::string folders = path;
@@ -32,14 +35,52 @@ std::string onPath(const std::string& name) {
     while (from <= folders.size()) {
         const std::size_t colon = std::min(folders.find(':', from), folders.size());
         const std::string folder = folders.substr(from, colon - from);
-        // An empty entry is the current folder, whose programs the tool never runs.
         if (!folder.empty() && folder[0] == '/') {
             const std::string candidate = folder + "/" + name;
             if (executableFile(candidate)) return candidate;
+        } else {
+            const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+            if (executableFile(candidate)) passedOver->push_back(candidate);
         }
         from = colon + 1;
     }
     return {};
+}
+
+// The first word of the first line of `file`; empty when there is none.
+std::string firstWord(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string word;
+    in >> word;
+    return word;
+}
+
+// The interpreter pyenv's shim `path` runs in `folder`: the version PYENV_VERSION names, or the
+// .python-version of the folder or the nearest folder above it, or pyenv's global one; empty
+// when `path` is no shim of pyenv's or that version is the system's.
+std::string pyenvTarget(const std::string& path, const std::string& folder) {
+    const std::filesystem::path shim = path;
+    const std::filesystem::path root = shim.parent_path().parent_path();
+    std::error_code error;
+    if (shim.parent_path().filename() != "shims" ||
+        !std::filesystem::is_directory(root / "versions", error)) {
+        return {};
+    }
+    std::string version;
+    if (const char* named = std::getenv("PYENV_VERSION")) {
+        version = std::string(named).substr(0, std::string(named).find(':'));
+    }
+    for (std::filesystem::path at = folder; version.empty() && !at.empty(); at = at.parent_path()) {
+        if (std::filesystem::is_regular_file(at / ".python-version", error)) {
+            version = firstWord(at / ".python-version");
+            if (version.empty()) break;
+        }
+        if (at == at.root_path()) break;
+    }
+    if (version.empty()) version = firstWord(root / "version");
+    if (version.empty() || version == "system") return {};
+    const std::string target = (root / "versions" / version / "bin" / shim.filename()).string();
+    return executableFile(target) ? target : std::string();
 }
 
 // What makes two paths the same interpreter: the file they end in, and the venv they lie in
@@ -74,17 +115,27 @@ void closeBoth(int pipe[2]) {
 std::vector<PythonCandidate> findPythons() {
     std::vector<PythonCandidate> found;
     std::vector<std::string> seen;
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
     const auto add = [&](const std::string& path, const char* how) {
         if (path.empty() || !executableFile(path)) return;
-        const std::string same = identity(path);
+        // pyenv's shim runs the version of the user's folder: that interpreter is the one asked.
+        const std::string target = pyenvTarget(path, here);
+        const std::string same = identity(target.empty() ? path : target);
         for (const std::string& other : seen) {
             if (other == same) return;
         }
         seen.push_back(same);
-        found.push_back({path, how});
+        found.push_back({target.empty() ? path : target, how, target.empty() ? "" : path});
     };
-    add(onPath("python3"), "python3");
-    add(onPath("python"), "python");
+    for (const char* name : {"python3", "python"}) {
+        std::vector<std::string> passedOver;
+        const std::string first = onPath(name, &passedOver);
+        for (const std::string& relative : passedOver) {
+            found.push_back({relative, "relative-path", ""});
+        }
+        add(first, name);
+    }
     add("/usr/bin/python3", "system");
     return found;
 }

@@ -1,6 +1,7 @@
 // Runs the probe in each Python and tells what it answered.
 #include "capture/python/userPythons.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,12 @@ std::string probeArgument(const std::vector<PythonCameraAsk>& cameras) {
     }
     asked["order"] = modePropertyNames();
     return asked.dump();
+}
+
+// The Store's alias would open the Store, and a program of a relative PATH folder is whatever
+// lies in the folder a program runs from: both are told, not run.
+bool notRun(const PythonCandidate& python) {
+    return python.how == "store-alias" || python.how == "relative-path";
 }
 
 }  // namespace
@@ -88,18 +95,21 @@ Findings askPythons(const std::vector<PythonCameraAsk>& cameras, const std::stri
             say(*shadow);
         }
     }
-    Finding waiting = waitingFor("python", cameras.front().device,
-                                 pythonBoundSeconds * static_cast<double>(pythons.size()));
-    waiting.facts["pythons"] = pythons.size();
-    say(waiting);
+    const auto asking = static_cast<std::size_t>(
+        std::count_if(pythons.begin(), pythons.end(),
+                      [](const PythonCandidate& python) { return !notRun(python); }));
+    if (asking > 0) {
+        Finding waiting = waitingFor("python", cameras.front().device,
+                                     pythonBoundSeconds * static_cast<double>(asking));
+        waiting.facts["pythons"] = asking;
+        say(waiting);
+    }
     std::vector<std::pair<int, ToolRead>> tool;
     for (const PythonCameraAsk& camera : cameras) tool.emplace_back(camera.device, camera.tool);
     const std::string argument = probeArgument(cameras);
     for (const PythonCandidate& python : pythons) {
-        // The Store's alias would open the Store: it is told, not run.
-        const ProbeRun run = python.how == "store-alias"
-                                 ? ProbeRun{}
-                                 : world.run(python.path, pythonProbeText(), {argument});
+        const ProbeRun run =
+            notRun(python) ? ProbeRun{} : world.run(python.path, pythonProbeText(), {argument});
         for (Finding& finding : judgePython(python, run, tool, pythonBoundSeconds)) {
             say(std::move(finding));
         }

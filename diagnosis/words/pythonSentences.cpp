@@ -18,7 +18,12 @@ std::string shortName(const Facts& python) {
 
 // The name with its path and version: "python3 on the PATH (/usr/bin/python3, Python 3.11.2)".
 std::string fullName(const Facts& python) {
-    std::string name = shortName(python) + " (" + text(python, "path");
+    std::string name = shortName(python) + " (";
+    if (python.contains("via")) {
+        name += "pyenv's shim " + text(python, "via") + ", which runs ";
+    }
+    name += text(python, "path");
+    if (python.contains("via")) name += " in the current folder";
     if (!text(python, "version").empty()) name += ", Python " + text(python, "version");
     return name + ")";
 }
@@ -69,7 +74,12 @@ std::string noCv2(const Facts& f) {
         f.value("system", false)
             ? "install Debian's with apt install python3-opencv"
             : "install it into that interpreter with " + text(python, "path") +
-                  " -m pip install opencv-python (in a venv of your own, python3 -m venv)";
+                  " -m pip install opencv-python" +
+                  // A distribution's own Python 3 takes pip's packages only in a venv.
+                  (text(python, "path").rfind("/usr/", 0) == 0 &&
+                           text(python, "version").rfind("3.", 0) == 0
+                       ? " (in a venv of your own, python3 -m venv)"
+                       : "");
     return fullName(python) + " cannot import cv2 (" + text(f, "error") +
            "): a script it runs "
            "gets no OpenCV at all; " +
@@ -145,6 +155,16 @@ std::string noAnswer(const Facts& f) {
                            "; exit status " + decimal(f, "exitStatus");
     if (!text(f, "error").empty()) sentence += ": " + text(f, "error");
     return sentence + ")";
+}
+
+std::string relativePath(const Facts& f) {
+    const std::string path = text(f.at("python"), "path");
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string entry = path.substr(0, path.find_last_of('/'));
+    return name + " on the PATH is " + path + " first, through the PATH's relative folder \"" +
+           entry + "\": a program run here gets the " + name +
+           " of the folder it runs from; the tool passed it over without running it, and "
+           "asked the next on the PATH (put only absolute folders in the PATH)";
 }
 
 std::string storeAlias(const Facts& f) {

@@ -618,6 +618,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"python.shadowed", pythonSentences::shadowed},
         {"python.no-answer", pythonSentences::noAnswer},
         {"python.store-alias", pythonSentences::storeAlias},
+        {"python.relative-path", pythonSentences::relativePath},
         {"controls.proof", controlSentences::proof},
         {"controls.exposure", controlSentences::exposure},
         {"controls.exposure-code", controlSentences::exposureCode},

@@ -170,4 +170,53 @@ TEST_F(RealPython, ARelativePathIsTheUsersFolderAndAMissingFileIsSaidMissing) {
     EXPECT_EQ(missing.notStarted, "there is no such file");
 }
 
+// A file that runs, holding `text`.
+void program(const std::filesystem::path& path, const std::string& text = "#!/bin/sh\n") {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// The Pythons a program run in the user's folder gets: pyenv's shims followed to the version
+// that folder's .python-version names, one interpreter asked once however many names lead to
+// it, and a relative PATH folder's python3 told and passed over.
+TEST_F(RealPython, EachPythonIsFoundAsAProgramRunHereWouldFindIt) {
+    const std::filesystem::path pyenv = root / "pyenv";
+    program(pyenv / "shims" / "python3");
+    program(pyenv / "shims" / "python");
+    program(pyenv / "versions" / "3.9.18" / "bin" / "python3");
+    std::filesystem::create_symlink("python3", pyenv / "versions" / "3.9.18" / "bin" / "python");
+    program(pyenv / "versions" / "3.11.7" / "bin" / "python3");
+    std::ofstream(pyenv / "version") << "3.11.7\n";
+    std::ofstream(root / "project" / ".python-version") << "3.9.18\n";
+    const std::filesystem::path folder = root / "project" / "src";
+    program(folder / "python3");
+    const char* pathBefore = std::getenv("PATH");
+    const std::string savedPath = pathBefore != nullptr ? pathBefore : "";
+    const char* versionBefore = std::getenv("PYENV_VERSION");
+    const std::string savedVersion = versionBefore != nullptr ? versionBefore : "";
+    unsetenv("PYENV_VERSION");
+    setenv("PATH", (".:" + (pyenv / "shims").string() + ":/usr/bin:/bin").c_str(), 1);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::vector<PythonCandidate> found = findPythons();
+    // Outside the project, pyenv's global version.
+    std::filesystem::current_path(root);
+    const std::vector<PythonCandidate> global = findPythons();
+    std::filesystem::current_path(before);
+    setenv("PATH", savedPath.c_str(), 1);
+    if (versionBefore != nullptr) setenv("PYENV_VERSION", savedVersion.c_str(), 1);
+    std::vector<std::string> told;
+    for (const PythonCandidate& python : found) {
+        told.push_back(python.how + " " + python.path + " " + python.via);
+    }
+    const std::string shim = (pyenv / "shims" / "python3").string();
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "relative-path ./python3 ",
+                        "python3 " + (pyenv / "versions/3.9.18/bin/python3").string() + " " + shim,
+                        "system /usr/bin/python3 "}));
+    ASSERT_GE(global.size(), 1u);
+    EXPECT_EQ(global[0].path, (pyenv / "versions/3.11.7/bin/python3").string());
+}
+
 }  // namespace

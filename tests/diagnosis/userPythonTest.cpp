@@ -174,7 +174,30 @@ TEST(UserPython, EachPythonIsToldWithWhatToDo) {
               "python3 on the PATH (/root/.pyenv/shims/python3, Python 3.11.7) cannot import cv2 "
               "(ModuleNotFoundError: No module named 'cv2'): a script it runs gets no OpenCV at "
               "all; install it into that interpreter with /root/.pyenv/shims/python3 -m pip "
-              "install opencv-python (in a venv of your own, python3 -m venv)");
+              "install opencv-python");
+    // A distribution's Python 3 takes pip's packages in a venv only; a pyenv shim's is pyenv's
+    // own, told as the interpreter it runs in the current folder.
+    PythonCandidate distribution = onPath;
+    distribution.path = "/usr/local/bin/python3";
+    EXPECT_NE(sentences(distribution, answered(noCv2), gstreamer)
+                  .front()
+                  .find("opencv-python (in a venv of your own, python3 -m venv)"),
+              std::string::npos);
+    PythonCandidate shim = onPath;
+    shim.path = "/root/.pyenv/versions/3.9.18/bin/python3";
+    shim.via = "/root/.pyenv/shims/python3";
+    EXPECT_EQ(sentences(shim, answered(noCv2), gstreamer).front().substr(0, 158),
+              "python3 on the PATH (pyenv's shim /root/.pyenv/shims/python3, which runs "
+              "/root/.pyenv/versions/3.9.18/bin/python3 in the current folder, Python 3.11.7) "
+              "cannot");
+    // One found through a relative folder of the PATH is told, never run.
+    const Findings relative = judgePython({"./python3", "relative-path"}, ProbeRun{}, {}, 40);
+    ASSERT_EQ(relative.size(), 1u);
+    EXPECT_EQ(sentenceOf(relative[0]),
+              "python3 on the PATH is ./python3 first, through the PATH's relative folder \".\": "
+              "a program run here gets the python3 of the folder it runs from; the tool passed it "
+              "over without running it, and asked the next on the PATH (put only absolute "
+              "folders in the PATH)");
     EXPECT_EQ(sentences(system, answered(numpyMismatch), gstreamer).front(),
               "the system's Python (/usr/bin/python3, Python 3.11.2) cannot import cv2 "
               "(ImportError: numpy.core.multiarray failed to import): a script it runs gets no "

@@ -148,13 +148,23 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
             [ "$(basename "$plugin")" = libgstvideo4linux2.so ] || ln -s "$plugin" "$plugins/"
         done
         options=(--env "GST_PLUGIN_SYSTEM_PATH_1_0=$plugins") ;;
-    python-everywhere)   # a venv without cv2 first on the PATH for python3, a python before
-        # it whose GStreamer finds no v4l2src, the system's Python with Debian's cv2, another venv
-        # named with --python, and a cv2.py in the folder run from that would say "shadow"
-        options=(--pre "python3 -m venv --without-pip /tmp/venv &&
-                        python3 -m venv --without-pip /tmp/named-venv"
-                 --cwd "$helpers/python-project"
-                 --env "PATH=$helpers/python-wrappers:/tmp/venv/bin:/usr/local/bin:/usr/bin:/bin") ;;
+    python-everywhere)   # a relative folder first on the PATH holding a python3, told and
+        # passed over; pyenv's shim for python3, whose version the folder's .python-version names
+        # (a venv without cv2; pyenv's global one is the system's); a python before it whose
+        # GStreamer finds no v4l2src; the system's Python with Debian's cv2; another venv named
+        # with --python by a path relative to the folder run from, which holds a cv2.py that
+        # would say "shadow"
+        project=$helpers/python-project
+        options=(--pre "/usr/bin/python3 -m venv --without-pip /tmp/pyenv/versions/3.9.18 &&
+                        mkdir -p /tmp/pyenv/shims && echo system > /tmp/pyenv/version &&
+                        printf '#!/bin/sh\\nexec /usr/bin/python3 \"\$@\"\\n' > /tmp/pyenv/shims/python3 &&
+                        cp /tmp/pyenv/shims/python3 /tmp/pyenv/shims/python &&
+                        chmod +x /tmp/pyenv/shims/python3 /tmp/pyenv/shims/python &&
+                        echo 3.9.18 > '$project/.python-version' &&
+                        printf '#!/bin/sh\\nexit 1\\n' > '$project/python3' && chmod +x '$project/python3' &&
+                        /usr/bin/python3 -m venv --without-pip '$project/named-venv'"
+                 --cwd "$project"
+                 --env "PATH=.:$helpers/python-wrappers:/tmp/pyenv/shims:/usr/local/bin:/usr/bin:/bin") ;;
 esac
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/webcam-check-e2e.XXXXXX")
