@@ -21,6 +21,9 @@ constexpr double clearlyFresherPeriods = 0.5;
 // A remedy that gives the program fewer frames a second than this share of reading as they
 // come costs more than it gives.
 constexpr double keptShare = 0.85;
+// A wait for a frame beyond the work this long, and this many periods, is a stall.
+constexpr double stallMs = 2000;
+constexpr double stallPeriods = 10;
 // Frames no older than this many periods were read as they came: nothing needs curing.
 constexpr double freshPeriods = 1.5;
 // A cure leaves frames no older than the program's own work and this many periods besides: one
@@ -73,10 +76,21 @@ bool curedAge(double ageMs, double workMs, double periodMs) {
 
 }  // namespace
 
-AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp) {
+AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp, double workMs) {
     AgeFigures figures;
     std::vector<HandedFrame> frames = read.frames;
-    if (frames.size() >= warmUp + 2) frames.erase(frames.begin(), frames.begin() + warmUp);
+    // The frames the queue held from the start come in a burst, fresher than those after.
+    const std::size_t queued =
+        read.buffers > 0 && read.buffers < 64 ? static_cast<std::size_t>(read.buffers) + 1 : 0;
+    std::size_t left = 0;
+    if (queued > warmUp && frames.size() >= queued + 2) {
+        left = queued;
+    } else if (frames.size() >= warmUp + 2) {
+        left = warmUp;
+    } else if (frames.size() >= 2) {
+        left = 1;  // the first frame came as the stream started: the next one is the program's
+    }
+    frames.erase(frames.begin(), frames.begin() + static_cast<long>(left));
     figures.frames = static_cast<int>(frames.size());
     if (frames.empty()) return figures;
     const double span = frames.back().handedMs - frames.front().handedMs;
@@ -95,6 +109,13 @@ AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp)
     }
     figures.medianMs = median(ages);
     figures.worstMs = *std::max_element(ages.begin(), ages.end());
+    if (workMs >= 0) {
+        const double stallFrom = std::max(stallMs, stallPeriods * std::max(periodMs, 0.0));
+        for (std::size_t k = 1; k < read.frames.size(); ++k) {
+            const double waited = read.frames[k].handedMs - read.frames[k - 1].handedMs - workMs;
+            if (waited >= stallFrom) figures.stallMs = std::max(figures.stallMs, waited);
+        }
+    }
     if (periodMs <= 0) return figures;
     for (std::size_t k = 1; k < frames.size(); ++k) {
         // A broken driver's times may lie years apart: no gap counts more than a day's frames.
@@ -120,6 +141,7 @@ Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figu
     finding.facts["worstAgeMs"] = figures.worstMs;
     finding.facts["fps"] = figures.fps;
     finding.facts["skipped"] = figures.skipped;
+    if (figures.stallMs > 0) finding.facts["stallMs"] = figures.stallMs;
     if (read.bufferSizeSet) finding.facts["bufferSizeSet"] = *read.bufferSizeSet;
     if (read.buffers >= 0) finding.facts["buffers"] = read.buffers;
     if (read.remedy == remedies::grabAhead) finding.facts["grabs"] = read.grabsPerFrame;
@@ -137,7 +159,11 @@ std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
         // A back end that refused the remedy read as it always does: nothing was cured.
         if (reads[k].bufferSizeSet == false) continue;
         const std::optional<std::size_t> base = baseOf(reads, k);
-        if (!base || figures[*base].medianMs < 0) continue;
+        // A read during which the camera stalled is no measure, of the remedy or against it.
+        if (!base || figures[*base].medianMs < 0 || figures[*base].stallMs > 0 ||
+            figures[k].stallMs > 0) {
+            continue;
+        }
         // Frames read as they come within a period and a half of being made need no cure.
         if (periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs) continue;
         if (figures[*base].medianMs - figures[k].medianMs < fresherBy(periodMs)) continue;
@@ -162,7 +188,7 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
     Findings findings;
     std::vector<AgeFigures> figures;
     for (const PaceRead& read : reads) {
-        figures.push_back(ageFigures(read, periodMs));
+        figures.push_back(ageFigures(read, periodMs, 2, workMs));
         findings.push_back(paceReadFinding(device, read, figures.back(), workMs, periodMs));
     }
     if (const std::optional<std::size_t> best = freshestRemedy(reads, figures, periodMs, workMs)) {
@@ -207,14 +233,22 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
     for (std::size_t k = 0; k < reads.size() && !base; ++k) {
         if (reads[k].remedy == remedies::asItComes && figures[k].medianMs >= 0) base = k;
     }
+    const bool remedyRead = std::any_of(reads.begin(), reads.end(), [](const PaceRead& read) {
+        return read.remedy != remedies::asItComes;
+    });
     if (!base) {
         none.facts["reason"] = "no-ages";
     } else {
         none.facts["backend"] = reads[*base].backend;
         none.facts["asItComesMs"] = figures[*base].medianMs;
-        none.facts["reason"] = periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs
-                                   ? "fresh-already"
-                                   : "none-fresher";
+        if (periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs) {
+            none.facts["reason"] = "fresh-already";
+        } else if (figures[*base].stallMs > 0) {
+            none.facts["reason"] = "stalled";
+            none.facts["stallMs"] = figures[*base].stallMs;
+        } else {
+            none.facts["reason"] = remedyRead ? "none-fresher" : "not-tried";
+        }
     }
     findings.push_back(none);
     return findings;

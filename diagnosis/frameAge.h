@@ -50,12 +50,17 @@ struct AgeFigures {
     double worstMs = -1;
     double fps = 0;         // frames a second the program got
     long long skipped = 0;  // frames the camera made that the program never got
+    double stallMs = 0;     // the longest wait for a frame beyond the work, when a stall; 0: none
 };
 
 // The figures of `read`, whose camera makes a frame every `periodMs` (0: not known; the
 // skipped frames are then not counted), or every `read.periodMs` where that is told. The first
-// frames wait for the stream to start: the first `warmUp` are left out.
-AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp = 2);
+// frames wait for the stream to start and for the queue to fill: the first `warmUp`, or the
+// granted queue's length and one more where that many leave two, are left out. With `workMs`
+// (the program's work after each frame), a wait for a frame beyond it of 2 s and
+// ten periods at least is a stall.
+AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp = 2,
+                      double workMs = -1);
 
 // "fresh.read": what a read at the pace of `workMs` a frame gave, with its figures.
 Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figures, double workMs,

@@ -18,47 +18,31 @@ std::string backendWords(const Facts& f) {
     return backend == "GSTREAMER" ? "GStreamer" : backend;
 }
 
-// How the read was made, after "read ".
+// How the read was made: "V4L2 with CAP_PROP_BUFFERSIZE 1". The pipeline read is in the JSON
+// and in the lines named, not in the sentence.
 std::string wayOf(const Facts& f) {
     const std::string remedy = text(f, "remedy");
     const std::string device = decimal(f, "device");
-    if (remedy == "buffer-one") return "through " + backendWords(f) + " with CAP_PROP_BUFFERSIZE 1";
+    if (remedy == "buffer-one") return backendWords(f) + " with CAP_PROP_BUFFERSIZE 1";
     if (remedy == "grab-ahead") {
-        return "through " + backendWords(f) + " grabbing " + decimal(f, "grabs") +
-               " times before each retrieve";
+        return backendWords(f) + " grabbing " + decimal(f, "grabs") + " times a retrieve";
     }
-    if (remedy == "reader-thread") {
-        return "through " + backendWords(f) + " with a reader thread that keeps the newest frame";
-    }
-    if (remedy == "appsink-drop") {
-        return "through a GStreamer pipeline whose appsink keeps only the newest frame (" +
-               text(f, "pipeline") + ")";
-    }
-    if (f.contains("pipeline")) {
-        return "as cv::VideoCapture(" + device + ") reads it, through GStreamer (" +
-               text(f, "pipeline") + ")";
-    }
-    return "through " + backendWords(f) + " as the frames come";
+    if (remedy == "reader-thread") return backendWords(f) + " with a reader thread";
+    if (remedy == "appsink-drop") return "GStreamer's dropping appsink in the trial's mode";
+    if (f.contains("pipeline")) return "GStreamer as cv::VideoCapture(" + device + ") reads it";
+    return backendWords(f) + " as the frames come";
 }
 
 // What the back end answered to the buffer's size, when it was asked.
 std::string bufferAnswer(const Facts& f) {
     if (!f.contains("bufferSizeSet")) {
-        return f.contains("buffers") ? "; the driver granted " + decimal(f, "buffers") + " buffers"
-                                     : "";
+        return f.contains("buffers") ? "; its queue " + decimal(f, "buffers") + " buffers" : "";
     }
-    if (!f.value("bufferSizeSet", false)) {
-        return "; set(CAP_PROP_BUFFERSIZE, 1) returned false: " + backendWords(f) +
-               " does not take it, and read as it always does";
-    }
-    std::string answer = "; set(CAP_PROP_BUFFERSIZE, 1) returned true";
-    if (f.contains("buffers")) {
-        const long long buffers = whole(f, "buffers");
-        answer += buffers == 1 ? " and the driver granted 1 buffer"
-                               : " but the driver granted " + std::to_string(buffers) +
-                                     " buffers, its least";
-    }
-    return answer;
+    if (!f.value("bufferSizeSet", false)) return "; set(CAP_PROP_BUFFERSIZE, 1) refused";
+    if (!f.contains("buffers")) return "; set(CAP_PROP_BUFFERSIZE, 1) taken";
+    const long long buffers = whole(f, "buffers");
+    return buffers == 1 ? "; 1 buffer granted"
+                        : "; " + std::to_string(buffers) + " buffers granted for 1";
 }
 
 }  // namespace
@@ -66,48 +50,39 @@ std::string bufferAnswer(const Facts& f) {
 namespace freshnessSentences {
 
 std::string read(const Facts& f) {
-    std::string sentence = "at " + ms(number(f, "workMs")) + " of work a frame, camera " +
-                           decimal(f, "device") + " read " + wayOf(f);
+    const std::string sentence = "read through " + wayOf(f) + ": ";
     if (!f.value("finished", true)) {
-        return sentence +
-               " did not end in time: the tool stopped waiting for it, and reads no more";
+        return sentence + "it did not end in time; the tool stopped waiting and reads no more";
     }
-    if (!f.value("opened", false)) {
-        return sentence + " could not be opened" +
-               (f.contains("error") ? ": " + text(f, "error") : std::string());
-    }
-    if (whole(f, "frames") == 0) {
-        return sentence + " gave no frame" +
-               (f.contains("error") ? ": " + text(f, "error") : std::string());
-    }
+    const std::string error = f.contains("error") ? ": " + text(f, "error") : std::string();
+    if (!f.value("opened", false)) return sentence + "it could not be opened" + error;
+    if (whole(f, "frames") == 0) return sentence + "it gave no frame" + error;
     const double period = number(f, "periodMs");
+    const long long counted = whole(f, "frames");
     if (number(f, "medianAgeMs") < 0) {
-        sentence += format(": the program got %.1f frames a second; ", number(f, "fps")) +
-                    "the back end does not tell a frame's own time, so its age cannot be told";
-    } else {
-        sentence += ": frames " + ms(number(f, "medianAgeMs")) + " old (median; " +
-                    ms(number(f, "worstAgeMs")) + " at worst)";
-        if (period > 0) {
-            sentence += format(", %.1f of the camera's %.0f ms periods",
-                               number(f, "medianAgeMs") / period, period);
-        }
-        sentence += format("; the program got %.1f frames a second", number(f, "fps"));
-        if (period > 0) {
-            sentence += whole(f, "skipped") == 0
-                            ? " and saw every frame the camera made"
-                            : " and never saw " + frames(whole(f, "skipped")) + " the camera made";
-        }
+        return sentence + frames(counted) + format(", %.1f fps; ", number(f, "fps")) +
+               "the back end tells no frame's own time, so no age" + bufferAnswer(f);
     }
-    return sentence + bufferAnswer(f);
+    std::string told = sentence + ms(number(f, "medianAgeMs")) + " old";
+    if (period > 0) told += format(", %.1f periods", number(f, "medianAgeMs") / period);
+    told += " (median of " + std::to_string(counted) + ", worst " + ms(number(f, "worstAgeMs")) +
+            ")" + format("; %.1f fps", number(f, "fps"));
+    // Whether every frame was seen is told only of enough frames, after the queue's first.
+    if (period > 0 && counted >= 5) {
+        told += whole(f, "skipped") == 0 ? ", every frame the camera made"
+                                         : ", " + frames(whole(f, "skipped")) + " unseen";
+    }
+    if (f.contains("stallMs")) {
+        told += "; a stall of " + ms(number(f, "stallMs")) + ": no baseline";
+    }
+    return told + bufferAnswer(f);
 }
 
 std::string best(const Facts& f) {
-    return "at " + ms(number(f, "workMs")) + " of work a frame, camera " + decimal(f, "device") +
-           "'s freshest frames for the least cost come " + wayOf(f) + ": " +
-           ms(number(f, "medianAgeMs")) + " old (median; " + ms(number(f, "worstAgeMs")) +
-           " at worst) instead of " + ms(number(f, "asItComesMs")) +
-           format(" read as they come, at %.1f frames a second; its lines follow",
-                  number(f, "fps"));
+    return "camera " + decimal(f, "device") + "'s freshest frames for the least cost at " +
+           ms(number(f, "workMs")) + " of work: " + wayOf(f) + ", " + ms(number(f, "medianAgeMs")) +
+           " old against " + ms(number(f, "asItComesMs")) + " as they come" +
+           format(" (%.1f a second); its lines follow", number(f, "fps"));
 }
 
 std::vector<CodeLine> remedyCode(const Facts& f) {
@@ -191,24 +166,32 @@ std::string code(const Facts& f) {
 std::string none(const Facts& f) {
     const std::string camera = "camera " + decimal(f, "device");
     const std::string reason = text(f, "reason");
-    const std::string work = ms(number(f, "workMs")) + " of work a frame";
+    const std::string work = ms(number(f, "workMs")) + " of work";
     if (reason == "no-ages") {
-        return "no remedy for old frames is named for " + camera +
-               ": the back end does not tell a frame's own time, so no way of reading could be "
-               "shown to give fresher frames";
+        return "no remedy named for " + camera +
+               ": the back end tells no frame's own time, so none could be shown fresher";
     }
     if (reason == "fresh-already") {
-        return camera + "'s frames are fresh at " + work + " already through " + backendWords(f) +
-               " (" + ms(number(f, "asItComesMs")) +
+        return camera + "'s frames are fresh at " + work + " through " + backendWords(f) + " (" +
+               ms(number(f, "asItComesMs")) +
                format(" old, within 1.5 of its %.0f ms periods): nothing to cure",
                       number(f, "periodMs"));
     }
-    return "no remedy made " + camera + "'s frames clearly fresher at " + work +
-           " than reading them as they come through " + backendWords(f) + " (" +
-           ms(number(f, "asItComesMs")) +
-           " old) without costing the program frames: reading and converting do not keep up "
-           "with the camera, so none is named; a smaller size or a lower rate "
-           "(CAP_PROP_FRAME_WIDTH, CAP_PROP_FPS) makes each read cheaper";
+    if (reason == "stalled") {
+        return "no remedy named for " + camera + ": it sent nothing for " +
+               ms(number(f, "stallMs")) +
+               " while read as the frames come, so that read measures no remedy";
+    }
+    if (reason == "not-tried") {
+        return "no remedy could be read for " + camera + " at " + work +
+               " within the bound: " + "its frames waited " + ms(number(f, "asItComesMs")) +
+               " in the queue while the program worked; a reader thread or grabbing ahead is "
+               "what frees it";
+    }
+    return "no remedy made " + camera + "'s frames clearly fresher at " + work + " than " +
+           backendWords(f) + " as they come (" + ms(number(f, "asItComesMs")) +
+           " old) at as many frames a second: reading and converting each frame is what takes "
+           "the time; a smaller size or a lower rate makes it cheaper";
 }
 
 std::string bufferOne(const Facts& f) {

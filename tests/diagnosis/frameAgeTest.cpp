@@ -61,11 +61,43 @@ TEST(FrameAge, TheFirstFramesWaitForTheStreamAndAreLeftOut) {
     read.frames[1].timestampMs = read.frames[1].handedMs - 200;
     EXPECT_DOUBLE_EQ(ageFigures(read, period).medianMs, 550);
     EXPECT_DOUBLE_EQ(ageFigures(read, period).worstMs, 550);
-    // Too few to leave any out: all count.
+    // Too few to leave two out: only the first, which came as the stream started, as at a
+    // long work, where each read takes two frames.
     PaceRead brief = paced(remedies::asItComes, 550, 200, 3);
     brief.frames[0].timestampMs = brief.frames[0].handedMs - 5;
-    EXPECT_EQ(ageFigures(brief, period).frames, 3);
-    EXPECT_DOUBLE_EQ(ageFigures(brief, period).worstMs, 550);
+    EXPECT_EQ(ageFigures(brief, period).frames, 2);
+    EXPECT_DOUBLE_EQ(ageFigures(brief, period).medianMs, 550);
+    PaceRead pair = paced(remedies::asItComes, 2000, 2000, 2);
+    pair.frames[0].timestampMs = pair.frames[0].handedMs - 5;
+    EXPECT_EQ(ageFigures(pair, period).frames, 1);
+    EXPECT_DOUBLE_EQ(ageFigures(pair, period).medianMs, 2000);
+    // The queue of four the driver granted came in a burst, fresher: it is left out.
+    PaceRead burst = paced(remedies::asItComes, 550, 200, 12);
+    burst.buffers = 4;
+    for (int k = 0; k < 5; ++k) burst.frames[k].timestampMs = burst.frames[k].handedMs - 40 * k;
+    EXPECT_EQ(ageFigures(burst, period).frames, 7);
+    EXPECT_DOUBLE_EQ(ageFigures(burst, period).medianMs, 550);
+}
+
+// A read during which the camera sent nothing for a while is told so, and measures no remedy.
+TEST(FrameAge, AStallDuringAReadIsToldAndIsNoBaseline) {
+    PaceRead stalled = paced(remedies::asItComes, 550);
+    for (std::size_t k = 6; k < stalled.frames.size(); ++k) {
+        stalled.frames[k].handedMs += 8000;
+        stalled.frames[k].timestampMs += 8000;
+    }
+    EXPECT_DOUBLE_EQ(ageFigures(stalled, period, 2, 150).stallMs, 8000 + 200 - 150);
+    EXPECT_DOUBLE_EQ(ageFigures(paced(remedies::asItComes, 550), period, 2, 150).stallMs, 0);
+    const Findings findings =
+        judgeFreshness(0, 150, period, {stalled, paced(remedies::readerThread, 30)});
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(sentenceOf(findings[0]),
+              "read through V4L2 as the frames come: 550 ms old, 13.8 periods (median of 10, worst "
+              "550 ms); 0.9 fps, 236 frames unseen; a stall of 8050 ms: no baseline");
+    EXPECT_EQ(findings[2].facts["reason"], "stalled");
+    EXPECT_EQ(sentenceOf(findings[2]),
+              "no remedy named for camera 0: it sent nothing for 8050 ms while read as the frames "
+              "come, so that read measures no remedy");
 }
 
 TEST(FrameAge, AReadInItsOwnModeIsJudgedByItsOwnPeriod) {
@@ -170,27 +202,24 @@ TEST(FrameAge, EachReadIsToldWithItsFiguresAndTheBackEndsAnswer) {
         std::string sentence;
     } cases[] = {
         {granted,
-         "at 150 ms of work a frame, camera 0 read through V4L2 with CAP_PROP_BUFFERSIZE 1: frames "
-         "250 ms old (median; 250 ms at worst), 6.2 of the camera's 40 ms periods; the program got "
-         "5.0 frames a second and never saw 36 frames the camera made; set(CAP_PROP_BUFFERSIZE, 1) "
-         "returned true but the driver granted 2 buffers, its least"},
+         "read through V4L2 with CAP_PROP_BUFFERSIZE 1: 250 ms old, 6.2 periods (median of 9, "
+         "worst 250 ms); 5.0 fps, 32 frames unseen; 2 buffers granted for 1"},
         {refused,
-         "at 150 ms of work a frame, camera 0 read through DSHOW with CAP_PROP_BUFFERSIZE 1: the "
-         "program got 5.0 frames a second; the back end does not tell a frame's own time, so its "
-         "age cannot be told; set(CAP_PROP_BUFFERSIZE, 1) returned false: DSHOW does not take it, "
-         "and read as it always does"},
-        {closed,
-         "at 150 ms of work a frame, camera 0 read through MSMF as the frames come could not be "
-         "opened: can't grab frame"},
+         "read through DSHOW with CAP_PROP_BUFFERSIZE 1: 10 frames, 5.0 fps; the back end tells "
+         "no frame's own time, so no age; set(CAP_PROP_BUFFERSIZE, 1) refused"},
+        {closed, "read through MSMF as the frames come: it could not be opened: can't grab frame"},
         {pipeline,
-         "at 150 ms of work a frame, camera 0 read through a GStreamer pipeline whose appsink "
-         "keeps only the newest frame (v4l2src device=/dev/video0 ! videoconvert ! appsink "
-         "drop=true): frames 60 ms old (median; 60 ms at worst), 1.5 of the camera's 40 ms "
-         "periods; the program got 5.0 frames a second and never saw 36 frames the camera made"},
+         "read through GStreamer's dropping appsink in the trial's mode: 60 ms old, 1.5 periods "
+         "(median of 10, worst 60 ms); 5.0 fps, 36 frames unseen"},
+        // Of too few frames, whether every frame was seen is not told.
+        {paced(remedies::asItComes, 550, 200, 5),
+         "read through V4L2 as the frames come: 550 ms old, 13.8 periods (median of 3, worst 550 "
+         "ms); 5.0 fps"},
     };
     for (const auto& c : cases) {
         const Finding told = paceReadFinding(0, c.read, ageFigures(c.read, period), 150, period);
         EXPECT_EQ(sentenceOf(told), c.sentence);
+        EXPECT_LE(sentenceOf(told).size(), 160u);
     }
 }
 
@@ -225,9 +254,9 @@ TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
         {paced(remedies::bufferOne, 30),
          "V4L2",
          mode,
-         "at 150 ms of work a frame, camera 2's freshest frames for the least cost come through "
-         "V4L2 with CAP_PROP_BUFFERSIZE 1: 30 ms old (median; 30 ms at worst) instead of 550 ms "
-         "read as they come, at 5.0 frames a second; its lines follow",
+         "camera 2's freshest frames for the least cost at 150 ms of work: V4L2 with "
+         "CAP_PROP_BUFFERSIZE 1, 30 ms old against 550 ms as they come (5.0 a second); its lines "
+         "follow",
          {"cv::VideoCapture camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FOURCC, "
           "cv::VideoWriter::fourcc('M', 'J', 'P', 'G')); camera.set(cv::CAP_PROP_FRAME_WIDTH, "
           "1280); camera.set(cv::CAP_PROP_FRAME_HEIGHT, 720); camera.set(cv::CAP_PROP_FPS, 30);  "
@@ -303,15 +332,20 @@ TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {
                              0, 150, period,
                              {paced(remedies::asItComes, 90), paced(remedies::readerThread, 80)})
                              .back()),
-              "no remedy made camera 0's frames clearly fresher at 150 ms of work a frame than "
-              "reading them as they come through V4L2 (90 ms old) without costing the program "
-              "frames: reading and converting do not keep up with the camera, so none is named; "
-              "a smaller size or a lower rate (CAP_PROP_FRAME_WIDTH, CAP_PROP_FPS) makes each "
-              "read cheaper");
+              "no remedy made camera 0's frames clearly fresher at 150 ms of work than V4L2 as "
+              "they come (90 ms old) at as many frames a second: reading and converting each "
+              "frame is what takes the time; a smaller size or a lower rate makes it cheaper");
     EXPECT_EQ(
         sentenceOf(judgeFreshness(0, 150, period, {paced(remedies::asItComes, 30)}).back()),
-        "camera 0's frames are fresh at 150 ms of work a frame already through V4L2 (30 ms old, "
-        "within 1.5 of its 40 ms periods): nothing to cure");
+        "camera 0's frames are fresh at 150 ms of work through V4L2 (30 ms old, within 1.5 of its "
+        "40 ms periods): nothing to cure");
+    // Where only reading as the frames come fitted in the bound, the queue is the cause.
+    EXPECT_EQ(
+        sentenceOf(
+            judgeFreshness(0, 5000, period, {paced(remedies::asItComes, 5000, 5000, 2)}).back()),
+        "no remedy could be read for camera 0 at 5000 ms of work within the bound: its frames "
+        "waited 5000 ms in the queue while the program worked; a reader thread or grabbing ahead "
+        "is what frees it");
 }
 
 // Without --work: CAP_PROP_BUFFERSIZE 1 at the trial's pace, said only as it went.

@@ -36,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reads.push_back(read);
     }
     const Findings findings = judgeFreshness(0, workMs, periodMs, reads);
-    REQUIRE(findings.size() >= reads.size() + 1 && findings.size() <= reads.size() + 3);
+    // A remedy named comes with its lines, one a finding: at most 16 in both languages.
+    REQUIRE(findings.size() >= reads.size() + 1 && findings.size() <= reads.size() + 2 + 16);
     requireSoundWords(findings);
+    // Prose stays short, whatever the figures; only the lines of code may be longer.
+    for (const Finding& finding : findings) {
+        REQUIRE(finding.id == "fresh.code" || sentenceOf(finding).size() <= 240);
+    }
     for (const PaceRead& read : reads) {
         const AgeFigures figures = ageFigures(read, periodMs);
         REQUIRE(figures.skipped >= 0);
