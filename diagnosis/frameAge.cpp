@@ -191,7 +191,32 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
         figures.push_back(ageFigures(read, periodMs, 2, workMs));
         findings.push_back(paceReadFinding(device, read, figures.back(), workMs, periodMs));
     }
-    if (const std::optional<std::size_t> best = freshestRemedy(reads, figures, periodMs, workMs)) {
+    std::optional<std::size_t> best = freshestRemedy(reads, figures, periodMs, workMs);
+    // What a program that names no back end gets, where that is another back end than the
+    // trial's: as fresh as the remedy and as many frames a second, it needs none.
+    std::optional<std::size_t> byDefault;
+    for (std::size_t k = 1; best && k < reads.size() && !byDefault; ++k) {
+        if (reads[k].remedy == remedies::asItComes && reads[k].backend != reads[0].backend &&
+            figures[k].medianMs >= 0 && figures[k].stallMs <= 0 &&
+            figures[k].medianMs - figures[*best].medianMs < fresherBy(periodMs) &&
+            figures[k].fps >= keptShare * figures[*best].fps) {
+            byDefault = k;
+        }
+    }
+    if (byDefault) {
+        Finding none{"fresh.none"};
+        none.facts["device"] = device;
+        none.facts["workMs"] = workMs;
+        none.facts["periodMs"] = periodMs;
+        none.facts["reason"] = "default-fresh";
+        none.facts["backend"] = reads[*byDefault].backend;
+        none.facts["asItComesMs"] = figures[*byDefault].medianMs;
+        none.facts["remedy"] = reads[*best].remedy;
+        none.facts["remedyMs"] = figures[*best].medianMs;
+        findings.push_back(none);
+        return findings;
+    }
+    if (best) {
         const PaceRead& read = reads[*best];
         const AgeFigures& base = figures[*baseOf(reads, *best)];
         Finding chosen{"fresh.best"};

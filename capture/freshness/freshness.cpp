@@ -47,14 +47,37 @@ bool throughGStreamer(const FreshnessCamera& camera) {
     return camera.programBackend == "GSTREAMER" && !camera.node.empty();
 }
 
-// The reads of the plan, in the order they are worth: the trial's back end first. Those
-// beyond the bound are left out.
-std::vector<PlannedRead> planReads(const FreshnessCamera& camera, const FreshnessWorld& world,
-                                   double workMs, double* plannedSeconds) {
-    std::vector<PlannedRead> wanted = {{remedies::asItComes, false},
-                                       {remedies::bufferOne, false},
-                                       {remedies::readerThread, false},
-                                       {remedies::grabAhead, false}};
+// The time a read's frames are taken for, and which reads fit in the bound.
+struct Plan {
+    std::vector<PlannedRead> reads;
+    std::vector<PlannedRead> leftOut;
+    double windowSeconds = 0;  // frames are taken for this long after the first
+    double seconds = 0;        // the bound said first
+};
+
+// What a read costs beyond its frames' window: the opening, and for the dropping pipeline the
+// proof that OpenCV opens it.
+double overheadOf(const PlannedRead& read) {
+    return openingSeconds + (read.remedy == remedies::appsinkDrop ? proofSeconds + 1 : 0);
+}
+
+// The reads of the plan, in the order they are worth: the trial's back end first, then at a long
+// work (a second or more, where one buffer holds a frame as old as the work) grabbing ahead and
+// a thread before one buffer. As many fit in the bound as take two frames each (one work
+// between them); each takes three times the work where the bound has room for it. The bound is
+// 20 s, or four reads of two frames where the work is longer; those beyond it are left out.
+Plan planReads(const FreshnessCamera& camera, const FreshnessWorld& world, double workMs) {
+    const bool longWork = workMs >= 1000;
+    std::vector<PlannedRead> wanted = {{remedies::asItComes, false}};
+    if (longWork) {
+        wanted.push_back({remedies::grabAhead, false});
+        wanted.push_back({remedies::readerThread, false});
+        wanted.push_back({remedies::bufferOne, false});
+    } else {
+        wanted.push_back({remedies::bufferOne, false});
+        wanted.push_back({remedies::readerThread, false});
+        wanted.push_back({remedies::grabAhead, false});
+    }
     if (!camera.programBackend.empty() && camera.programBackend != backendNameOf(camera.api)) {
         wanted.push_back({remedies::asItComes, true});
         if (throughGStreamer(camera)) {
@@ -63,17 +86,27 @@ std::vector<PlannedRead> planReads(const FreshnessCamera& camera, const Freshnes
             wanted.push_back({remedies::bufferOne, true});
         }
     }
-    const double each = openingSeconds + windowFor(workMs, world.shortestWindowSeconds);
-    std::vector<PlannedRead> planned;
-    double total = 0;
+    Plan plan;
+    // Two frames a read at least: the first as the stream starts, the next after one work.
+    const double shortest = workMs / 1000 + 0.1;
+    const double preferred = std::max(world.shortestWindowSeconds, 3 * workMs / 1000);
+    const double bound =
+        std::max(freshnessBudgetSeconds, 4 * (overheadOf(wanted.front()) + shortest));
+    double overheads = 0;
     for (const PlannedRead& read : wanted) {
-        const double cost = each + (read.remedy == remedies::appsinkDrop ? proofSeconds + 1 : 0);
-        if (!planned.empty() && total + cost > freshnessBudgetSeconds) break;
-        planned.push_back(read);
-        total += cost;
+        const double more = overheadOf(read);
+        const double count = static_cast<double>(plan.reads.size() + 1);
+        if (!plan.reads.empty() && overheads + more + count * shortest > bound + 1e-9) {
+            plan.leftOut.push_back(read);
+            continue;
+        }
+        plan.reads.push_back(read);
+        overheads += more;
     }
-    *plannedSeconds = std::min(total, freshnessBudgetSeconds);
-    return planned;
+    const double count = static_cast<double>(plan.reads.size());
+    plan.windowSeconds = std::clamp((bound - overheads) / count, shortest, preferred);
+    plan.seconds = std::min(bound, overheads + count * plan.windowSeconds);
+    return plan;
 }
 
 PaceRead readOne(const PlannedRead& planned, const FreshnessCamera& camera,
@@ -178,20 +211,34 @@ Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
     Freshness freshness;
     freshness.workMs = workMs;
     freshness.periodMs = camera.periodMs;
-    double plannedSeconds = 0;
-    const std::vector<PlannedRead> planned = planReads(camera, world, workMs, &plannedSeconds);
-    Finding waiting = waitingFor("fresh", camera.deviceIndex, std::ceil(plannedSeconds));
+    const Plan chosen = planReads(camera, world, workMs);
+    const std::vector<PlannedRead>& planned = chosen.reads;
+    Finding waiting = waitingFor("fresh", camera.deviceIndex, std::ceil(chosen.seconds));
     waiting.facts["workMs"] = workMs;
     waiting.facts["reads"] = planned.size();
     freshness.findings.push_back(waiting);
     tell(std::move(waiting));
+    if (!chosen.leftOut.empty()) {
+        Finding left{"fresh.left-out"};
+        left.facts["device"] = camera.deviceIndex;
+        left.facts["workMs"] = workMs;
+        left.facts["seconds"] = std::ceil(chosen.seconds);
+        left.facts["reads"] = Facts::array();
+        for (const PlannedRead& read : chosen.leftOut) {
+            left.facts["reads"].push_back(
+                {{"remedy", read.remedy},
+                 {"backend",
+                  read.defaultBackend ? camera.programBackend : backendNameOf(camera.api)}});
+        }
+        freshness.findings.push_back(left);
+        tell(std::move(left));
+    }
 
     PacePlan plan;
     plan.workMs = workMs;
-    // The bound is shared by the reads planned: a long work gets a longer window each.
-    plan.seconds =
-        std::min(windowFor(workMs, world.shortestWindowSeconds),
-                 freshnessBudgetSeconds - openingSeconds * static_cast<double>(planned.size()));
+    // A frame taken once the window has gone is the last: the window ends a little before the
+    // last work's end, so that a read of two frames takes one work.
+    plan.seconds = std::max(0.0, chosen.windowSeconds - 0.05);
     for (const PlannedRead& read : planned) {
         plan.remedy = read.remedy;
         if (read.remedy == remedies::grabAhead) {

@@ -177,6 +177,13 @@ std::string none(const Facts& f) {
                format(" old, within 1.5 of its %.0f ms periods): nothing to cure",
                       number(f, "periodMs"));
     }
+    if (reason == "default-fresh") {
+        return camera + "'s frames are fresh at " + work + " as cv::VideoCapture(" +
+               decimal(f, "device") + ") reads them, naming no back end, through " +
+               backendWords(f) + " (" + ms(number(f, "asItComesMs")) +
+               " old; the freshest remedy " + ms(number(f, "remedyMs")) +
+               "): such a program needs no cure";
+    }
     if (reason == "stalled") {
         return "no remedy named for " + camera + ": it sent nothing for " +
                ms(number(f, "stallMs")) +
@@ -192,6 +199,20 @@ std::string none(const Facts& f) {
            backendWords(f) + " as they come (" + ms(number(f, "asItComesMs")) +
            " old) at as many frames a second: reading and converting each frame is what takes "
            "the time; a smaller size or a lower rate makes it cheaper";
+}
+
+std::string leftOut(const Facts& f) {
+    std::string reads;
+    for (const Facts& read : f.at("reads")) {
+        Facts way = read;
+        way["device"] = f.at("device");
+        if (text(read, "remedy") == "as-it-comes" && text(read, "backend") == "GSTREAMER") {
+            way["pipeline"] = "";
+        }
+        reads += (reads.empty() ? "" : ", ") + wayOf(way);
+    }
+    return "left out at " + ms(number(f, "workMs")) + " of work, for the reads to fit in " +
+           rateNumber(number(f, "seconds")) + " s with two frames each: " + reads;
 }
 
 std::string bufferOne(const Facts& f) {

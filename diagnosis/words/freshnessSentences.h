@@ -15,6 +15,7 @@ std::string code(const Facts& f);       // "fresh.code": a line of code, its pla
 std::string none(const Facts& f);       // "fresh.none"
 std::string bufferOne(const Facts& f);  // "fresh.buffer-one"
 std::string notRead(const Facts& f);    // "fresh.not-read"
+std::string leftOut(const Facts& f);    // "fresh.left-out"
 
 // One line of a remedy's code and where it goes in a program that reads a camera in a loop:
 // "top" (of the file), "open" (opens the camera), "opened" (once it is open), "read" (in place

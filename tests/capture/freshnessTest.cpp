@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capture/freshness/freshness.h"
+#include "diagnosis/words/sentences.h"
 
 namespace {
 
@@ -248,20 +249,51 @@ TEST(Freshness, WhatProgramsGetIsReadOnlyWhereItIsAnotherBackEnd) {
     EXPECT_EQ(fresh.reads[5].remedy, remedies::bufferOne);
 }
 
-TEST(Freshness, ALongWorkLeavesOutTheReadsBeyondTheBound) {
-    std::vector<int> opened;
-    Told told;
-    // 3 s a frame: a read takes 9 s of frames, so two fit in 20 s.
-    FreshnessWorld world = queuedWorld(1, true, false, &opened);
-    world.open = [&](int, int api) -> std::shared_ptr<cv::VideoCapture> {
-        opened.push_back(api);
-        return nullptr;  // nothing opens: no time goes by
+// At any work up to 10 s the remedies are read, each of two frames at least, within a bound said
+// first: 20 s, or four reads of two frames where the work is longer; a long work reads grabbing
+// ahead and a thread before one buffer; what did not fit is said, with the bound.
+TEST(Freshness, AnyWorkReadsTheRemediesAndSaysWhatDidNotFit) {
+    const struct {
+        double workMs;
+        const char* programBackend;
+        std::size_t reads;
+        std::vector<std::string> leftOut;
+        double boundSeconds;
+    } cases[] = {
+        {150, "GSTREAMER", 6, {}, 20},
+        {2000, "", 4, {}, 20},
+        {2000, "GSTREAMER", 5, {remedies::appsinkDrop}, 20},
+        {3000, "GSTREAMER", 4, {remedies::asItComes, remedies::appsinkDrop}, 20},
+        {10000, "", 4, {}, 45},
+        {10000, "GSTREAMER", 4, {remedies::asItComes, remedies::appsinkDrop}, 45},
     };
-    const Freshness fresh = readForFreshness(camera(), 3000, world, told.tell());
-    EXPECT_EQ(told.findings[0].facts["reads"], 2);
-    EXPECT_LE(told.findings[0].facts["seconds"].get<double>(), freshnessBudgetSeconds);
-    EXPECT_EQ(fresh.reads.size(), 2u);
-    EXPECT_FALSE(fresh.reads[0].opened);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workMs);
+        std::vector<int> opened;
+        Told told;
+        FreshnessWorld world = queuedWorld(1, true, false, &opened);
+        world.open = [&](int, int api) -> std::shared_ptr<cv::VideoCapture> {
+            opened.push_back(api);
+            return nullptr;  // nothing opens: no time goes by
+        };
+        FreshnessCamera asked = camera();
+        asked.programBackend = c.programBackend;
+        asked.node = "/dev/video0";
+        const Freshness fresh = readForFreshness(asked, c.workMs, world, told.tell());
+        ASSERT_FALSE(told.findings.empty());
+        EXPECT_EQ(told.findings[0].id, "waiting");
+        EXPECT_EQ(told.findings[0].facts["reads"], c.reads);
+        EXPECT_LE(told.findings[0].facts["seconds"].get<double>(), c.boundSeconds);
+        std::vector<std::string> leftOut;
+        for (const Finding& finding : told.findings) {
+            if (finding.id != "fresh.left-out") continue;
+            for (const Facts& read : finding.facts["reads"]) leftOut.push_back(read["remedy"]);
+            EXPECT_EQ(sentenceOf(finding).find("left out"), 0u) << sentenceOf(finding);
+        }
+        EXPECT_EQ(leftOut, c.leftOut);
+        EXPECT_FALSE(fresh.reads.empty());
+        EXPECT_FALSE(fresh.reads[0].opened);
+    }
 }
 
 }  // namespace

@@ -160,6 +160,11 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
         {"AsFreshAsThePaceAllows",
          {paced(remedies::asItComes, 550), paced(remedies::bufferOne, 270)},
          remedies::bufferOne},
+        // What cv::VideoCapture(k) gets through GStreamer is as fresh as the remedy: none needed.
+        {"WhatAProgramGetsByDefaultIsFreshAlready",
+         {paced(remedies::asItComes, 550), paced(remedies::readerThread, 47),
+          paced(remedies::asItComes, 59, 200, 12, "GSTREAMER")},
+         "none: default-fresh"},
         // The dropping pipeline, in the trial's mode, against the trial's back end in that mode,
         // which was fresh already: GStreamer's own pipeline in its largest mode is no baseline.
         {"TheDroppingPipelineAgainstTheTrialsModeOnly",
@@ -339,6 +344,14 @@ TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {
         sentenceOf(judgeFreshness(0, 150, period, {paced(remedies::asItComes, 30)}).back()),
         "camera 0's frames are fresh at 150 ms of work through V4L2 (30 ms old, within 1.5 of its "
         "40 ms periods): nothing to cure");
+    EXPECT_EQ(sentenceOf(judgeFreshness(
+                             0, 150, period,
+                             {paced(remedies::asItComes, 550), paced(remedies::readerThread, 47),
+                              paced(remedies::asItComes, 59, 200, 12, "GSTREAMER")})
+                             .back()),
+              "camera 0's frames are fresh at 150 ms of work as cv::VideoCapture(0) reads them, "
+              "naming no back end, through GStreamer (59 ms old; the freshest remedy 47 ms): such "
+              "a program needs no cure");
     // Where only reading as the frames come fitted in the bound, the queue is the cause.
     EXPECT_EQ(
         sentenceOf(

@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
         cure.pipeline =
             droppingPipeline("/dev/video0", CameraMode{cv::Size(640, 480), "YUYV", 30, true});
     }
-    // Measured against reading as the frames come, which the cure beats, as the tool judges.
+    // Measured against the trial's back end read as the frames come, which the cure beats, as
+    // the tool judges.
     const Findings findings =
-        judgeFreshness(0, 150, 1000.0 / 30, {paced(remedies::asItComes, 550, backend), cure});
+        judgeFreshness(0, 150, 1000.0 / 30, {paced(remedies::asItComes, 550, "V4L2"), cure});
     int lines = 0;
     for (const Finding& finding : findings) {
         if (finding.id != "fresh.code") continue;
