@@ -106,6 +106,7 @@ AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp,
         const double age = frame.handedMs - frame.timestampMs;
         if (frame.timestampMs <= 0 || age < -aheadMs || age > longestAgeMs) return figures;
         ages.push_back(std::max(0.0, age));
+        figures.aheadMs = std::max(figures.aheadMs, -age);
     }
     figures.medianMs = median(ages);
     figures.worstMs = *std::max_element(ages.begin(), ages.end());
@@ -142,6 +143,7 @@ Finding paceReadFinding(int device, const PaceRead& read, const AgeFigures& figu
     finding.facts["fps"] = figures.fps;
     finding.facts["skipped"] = figures.skipped;
     if (figures.stallMs > 0) finding.facts["stallMs"] = figures.stallMs;
+    if (figures.aheadMs > 0) finding.facts["aheadMs"] = figures.aheadMs;
     if (read.bufferSizeSet) finding.facts["bufferSizeSet"] = *read.bufferSizeSet;
     if (read.buffers >= 0) finding.facts["buffers"] = read.buffers;
     if (read.remedy == remedies::grabAhead) finding.facts["grabs"] = read.grabsPerFrame;

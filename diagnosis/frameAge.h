@@ -51,6 +51,7 @@ struct AgeFigures {
     double fps = 0;         // frames a second the program got
     long long skipped = 0;  // frames the camera made that the program never got
     double stallMs = 0;     // the longest wait for a frame beyond the work, when a stall; 0: none
+    double aheadMs = 0;     // how far ahead of the clock the driver stamped a frame, at most
 };
 
 // The figures of `read`, whose camera makes a frame every `periodMs` (0: not known; the

@@ -281,11 +281,12 @@ std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Fa
 std::string columnName(const Facts& read) {
     const std::string remedy = read.value("remedy", "");
     const std::string backend = read.value("backend", "");
-    if (remedy == "buffer-one") return backend + " BUFFERSIZE 1";
+    // A few characters each, so that the columns' names stand apart under them.
+    if (remedy == "buffer-one") return "buffer 1";
     if (remedy == "grab-ahead") return "grab " + std::to_string(read.value("grabs", 0)) + "x";
-    if (remedy == "reader-thread") return "reader thread";
-    if (remedy == "appsink-drop") return "appsink drop";
-    return backend + " as they come";
+    if (remedy == "reader-thread") return "thread";
+    if (remedy == "appsink-drop") return "appsink";
+    return backend == "GSTREAMER" ? "GStreamer" : "as they come";
 }
 
 SvgPlot freshnessPlot(const Facts& freshness) {
@@ -295,6 +296,8 @@ SvgPlot freshnessPlot(const Facts& freshness) {
         for (const Facts& age : read.value("agesMs", Facts::array())) {
             column.agesMs.push_back(age.get<double>());
         }
+        // The median marked is the one the read's line told, of the frames it counted.
+        column.medianMs = read.value("medianAgeMs", -1.0);
         columns.push_back(column);
     }
     return agePlot(columns, freshness.value("periodMs", 0.0));

@@ -296,7 +296,9 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
         const AgeColumn& column = columns[k];
         const double middle = left + slot * (static_cast<double>(k) + 0.5);
         svg += label(middle, bottom + 18, column.name, "middle");
-        for (double age : column.agesMs) {
+        for (double told : column.agesMs) {
+            // A driver that stamps a frame as it was due runs ahead of the clock: as fresh as any.
+            const double age = std::max(0.0, told);
             plot.points.push_back({middle, yOf(y, age)});
             svg += "<circle class=\"frame\" cx=\"" + number(middle) + "\" cy=\"" +
                    number(yOf(y, age)) + "\" r=\"2.5\"/>";
@@ -306,7 +308,8 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
             plot.caption += "; " + column.name + ": no ages told";
             continue;
         }
-        const double medianMs = median(column.agesMs);
+        const double medianMs =
+            column.medianMs >= 0 ? column.medianMs : std::max(0.0, median(column.agesMs));
         plot.marks.push_back({middle, yOf(y, medianMs)});
         svg += line(middle - slot / 4, yOf(y, medianMs), middle + slot / 4, yOf(y, medianMs),
                     "class=\"series\"");

@@ -63,6 +63,7 @@ SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<Re
 struct AgeColumn {
     std::string name;  // "as they come", "BUFFERSIZE 1"
     std::vector<double> agesMs;
+    double medianMs = -1;  // the median the read's sentence told; -1: that of `agesMs`
 };
 
 // The frames' ages of each read, a column a read, each median marked, against the camera's

@@ -75,6 +75,10 @@ std::string read(const Facts& f) {
     if (f.contains("stallMs")) {
         told += "; a stall of " + ms(number(f, "stallMs")) + ": no baseline";
     }
+    // vivid stamps a frame with the time it was due, ahead of the clock: such a frame is new.
+    if (f.contains("aheadMs") && number(f, "medianAgeMs") < 1) {
+        told += "; stamped " + ms(number(f, "aheadMs")) + " ahead of the clock: new";
+    }
     return told + bufferAnswer(f);
 }
 

@@ -216,6 +216,10 @@ TEST(FrameAge, EachReadIsToldWithItsFiguresAndTheBackEndsAnswer) {
         {pipeline,
          "read through GStreamer's dropping appsink in the trial's mode: 60 ms old, 1.5 periods "
          "(median of 10, worst 60 ms); 5.0 fps, 36 frames unseen"},
+        // A driver whose stamps run ahead of the clock: its frames are new, and that is said.
+        {paced(remedies::asItComes, -30),
+         "read through V4L2 as the frames come: 0 ms old, 0.0 periods (median of 10, worst 0 "
+         "ms); 5.0 fps, 36 frames unseen; stamped 30 ms ahead of the clock: new"},
         // Of too few frames, whether every frame was seen is not told.
         {paced(remedies::asItComes, 550, 200, 5),
          "read through V4L2 as the frames come: 550 ms old, 13.8 periods (median of 3, worst 550 "

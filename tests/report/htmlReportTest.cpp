@@ -357,28 +357,35 @@ std::optional<cv::Size> jpegSize(const std::string& jpeg) {
 TEST(HtmlReport, theAgesAtTheProgramsPaceAreDrawnReadByRead) {
     ReportPage page;
     page.report = trialReport(0, "USB Camera");
-    const auto read = [](const char* remedy, std::vector<double> ages) {
-        return Facts{{"backend", "V4L2"}, {"remedy", remedy}, {"agesMs", ages}};
+    const auto read = [](const char* remedy, std::vector<double> ages, double median) {
+        return Facts{
+            {"backend", "V4L2"}, {"remedy", remedy}, {"agesMs", ages}, {"medianAgeMs", median}};
     };
     page.report["trial"]["freshness"] = {
         {"workMs", 150.0},
         {"periodMs", 40.0},
+        // The sentence's median, of the frames it counted, leaves out the first frames: the
+        // page marks that one, and draws an age ahead of the clock as none.
         {"reads",
-         {read("as-it-comes", {540, 550, 560}), read("buffer-one", {240, 250, 260}),
-          read("reader-thread", {})}},
+         {read("as-it-comes", {30, 540, 550, 560, 570}, 560),
+          read("buffer-one", {240, 250, 260}, 250), read("reader-thread", {-30, 0, 10}, 0),
+          read("grab-ahead", {}, -1)}},
         {"best", {{"backend", "V4L2"}, {"remedy", "buffer-one"}}},
         {"findings",
          {{{"id", "fresh.best"}, {"sentence", "the freshest frames come with one buffer"}}}}};
     page.trials.push_back(trialPage(0));
     const std::string html = htmlReport(page);
     EXPECT_NE(html.find("<h3>At your program's pace</h3>"), std::string::npos);
-    EXPECT_NE(html.find("V4L2 as they come: median 550 ms; V4L2 BUFFERSIZE 1: median 250 ms; "
-                        "reader thread: no ages told; the camera's period is 40 ms."),
-              std::string::npos);
+    EXPECT_NE(html.find("as they come: median 560 ms; buffer 1: median 250 ms; thread: median 0 "
+                        "ms; grab 0x: no ages told; the camera's period is 40 ms."),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("median -"), std::string::npos);
     EXPECT_NE(html.find("<li>the freshest frames come with one buffer</li>"), std::string::npos);
 
     // Each frame a dot at its age; the oldest read drawn highest.
-    const SvgPlot plot = agePlot({{"as they come", {540, 550, 560}}, {"BUFFERSIZE 1", {250}}}, 40);
+    const SvgPlot plot =
+        agePlot({{"as they come", {540, 550, 560}, -1}, {"BUFFERSIZE 1", {250}, -1}}, 40);
     ASSERT_EQ(plot.points.size(), 4u);
     ASSERT_EQ(plot.marks.size(), 2u);
     EXPECT_LT(plot.marks[0].y, plot.marks[1].y);
