@@ -87,7 +87,7 @@ CameraKind kindOfOffers(const std::vector<FormatOffer>& offers) {
 Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<FormatOffer>& offers,
                         const OwnValuesRead& read,
                         const std::optional<std::vector<int>>& colourCameras,
-                        const std::string& backend) {
+                        const std::string& backend, const std::optional<OwnValuesRead>& program) {
     Finding finding{"kind.values"};
     finding.facts["device"] = deviceIndex;
     finding.facts["kind"] = kindName(kind);
@@ -105,7 +105,22 @@ Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<Form
     if (read.own.type >= 0) finding.facts["own"] = valuesFacts(read.own);
     finding.facts["proven"] = proven;
     if (!read.error.empty()) finding.facts["error"] = read.error;
+    // What a program that names no back end gets, where that is another back end than the one
+    // whose lines are given.
     Findings findings{finding};
+    if (program && (!program->opened || program->backend != backend)) {
+        Finding told{"kind.program"};
+        told.facts["device"] = deviceIndex;
+        if (read.own.type >= 0) told.facts["ownType"] = cv::typeToString(read.own.type);
+        Facts& other = told.facts;
+        other["finished"] = program->finished;
+        other["opened"] = program->opened;
+        other["backend"] = program->backend;
+        if (program->converted.type >= 0) other["converted"] = valuesFacts(program->converted);
+        other["convertOffTaken"] = program->convertOffTaken;
+        if (program->own.type >= 0) other["own"] = valuesFacts(program->own);
+        findings.push_back(std::move(told));
+    }
     if (proven) {
         for (Finding& code : ownValuesCode(deviceIndex, backend, read.own)) {
             findings.push_back(std::move(code));

@@ -24,6 +24,7 @@ struct FrameValues {
 struct OwnValuesRead {
     bool finished = true;  // false when the read did not end within its deadline
     bool opened = false;
+    std::string backend;           // the back end that opened it, as OpenCV names it
     FrameValues converted;         // the first frame, as a program gets it by default
     bool convertOffTaken = false;  // what set(CAP_PROP_CONVERT_RGB, 0) answered
     FrameValues own;               // the last frame read after it
@@ -40,12 +41,14 @@ CameraKind kindOfOffers(const std::vector<FormatOffer>& offers);
 
 // "kind.values": camera `deviceIndex`, of `kind`, offering `offers`, read as `read` tells
 // through `backend`; `colourCameras` are the machine's colour cameras by number, where the
-// platform tells them. With the
-// "kind.code" lines that read its own values (C++, then Python) where that read proved them.
+// platform tells them; `program` is the same read through the back end a program that names
+// none gets, where that is another one. With the "kind.code" lines that read its own values
+// (C++, then Python) where that read proved them.
 Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<FormatOffer>& offers,
                         const OwnValuesRead& read,
                         const std::optional<std::vector<int>>& colourCameras,
-                        const std::string& backend);
+                        const std::string& backend,
+                        const std::optional<OwnValuesRead>& program = std::nullopt);
 
 // "open.format-not-read": camera `deviceIndex` opens as a node, but OpenCV's back end converts
 // none of the formats it offers (a depth camera's Z16); `converted` lists those it does. None

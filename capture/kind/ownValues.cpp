@@ -13,6 +13,16 @@ namespace {
 // Frames read with the conversion off: the first may still be one converted before it.
 constexpr int ownFramesRead = 3;
 
+// The back end that opened `capture`; empty where the library cannot say (a capture of a test's
+// own, with no back end behind it).
+std::string backendOf(const cv::VideoCapture& capture) {
+    try {
+        return capture.getBackendName();
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
 bool readFrame(cv::VideoCapture& capture, cv::Mat& frame) {
     return capture.read(frame) && frame.rows > 0 && frame.cols > 0;
 }
@@ -25,6 +35,7 @@ OwnValuesRead readNow(const CameraOpener& open, int deviceIndex, int api,
         capture = open(deviceIndex, api);
         read.opened = capture && capture->isOpened();
         if (!read.opened) return read;
+        read.backend = backendOf(*capture);
         if (mode) askForMode(*capture, *mode);
         cv::Mat frame;
         if (readFrame(*capture, frame)) read.converted = valuesOf(frame);

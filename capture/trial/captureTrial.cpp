@@ -98,14 +98,22 @@ CameraQuestions cameraQuestions(int deviceIndex) {
     ask.kind = [deviceIndex] { return kindOfOffers(offeredFormats(deviceIndex, {})); };
     ask.ownValues = [deviceIndex](const std::optional<CameraMode>& mode, CameraKind kind,
                                   const std::vector<FormatOffer>& offers, const Tell& tell) {
+        // A program that names no back end may get another one, which converts on its own terms.
+        const std::vector<cv::VideoCaptureAPIs> backends =
+            cv::videoio_registry::getCameraBackends();
+        const bool otherBackend = !backends.empty() && backends.front() != cameraApi();
         const auto seconds = std::chrono::duration<double>(ownValuesLimit).count();
-        tell(waitingFor("own-values", deviceIndex, seconds));
+        tell(waitingFor("own-values", deviceIndex, otherBackend ? 2 * seconds : seconds));
         OwnValuesRead read = readOwnValues(openCamera, deviceIndex, cameraApi(), mode);
+        std::optional<OwnValuesRead> program;
+        if (otherBackend && read.finished) {
+            program = readOwnValues(openCamera, deviceIndex, cv::CAP_ANY, mode);
+        }
         const std::vector<CameraKind> kinds = listCameraKinds();
         std::optional<std::vector<int>> colour;
         if (!kinds.empty()) colour = colourCameras(kinds);
-        for (Finding& finding :
-             judgeOwnValues(deviceIndex, kind, offers, read, colour, backendNameOf(cameraApi()))) {
+        for (Finding& finding : judgeOwnValues(deviceIndex, kind, offers, read, colour,
+                                               backendNameOf(cameraApi()), program)) {
             tell(std::move(finding));
         }
         return read.ownFrame;

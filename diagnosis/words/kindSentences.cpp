@@ -100,6 +100,28 @@ std::string ownValues(const Facts& f) {
     return sentence + colourCamerasText(f);
 }
 
+std::string programRead(const Facts& f) {
+    const std::string opening =
+        "cv::VideoCapture(" + decimal(f, "device") + "), naming no back end, ";
+    if (!f.value("finished", true)) return opening + "did not open the camera within its time";
+    if (!f.value("opened", false)) return opening + "does not open the camera";
+    std::string words =
+        opening + "reads camera " + decimal(f, "device") + " through " + text(f, "backend");
+    if (!f.contains("converted")) return words + ", which gave no frame";
+    const Facts& converted = f["converted"];
+    words += " as " + text(converted, "type") + " (" + rangeText(converted) + ")";
+    if (text(f, "ownType") == text(converted, "type")) {
+        return words + ", the camera's own values as they are";
+    }
+    if (f.contains("own") && f.value("convertOffTaken", false) &&
+        text(f["own"], "type") != text(converted, "type")) {
+        return words + ", and as " + text(f["own"], "type") + " with CAP_PROP_CONVERT_RGB 0";
+    }
+    return words +
+           ", and refuses CAP_PROP_CONVERT_RGB 0 there: name the back end, as the lines "
+           "below do";
+}
+
 std::string ownValuesCode(const Facts& f) {
     return "to read camera " + decimal(f, "device") + "'s own values (" + text(f, "type") +
            "), in " + text(f, "language") + ": " + text(f, "code");

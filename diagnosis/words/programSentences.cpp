@@ -99,7 +99,7 @@ std::string waiting(const Facts& f) {
         return "reading " + camera +
                " again as a program gets its frames by default and with CAP_PROP_CONVERT_RGB 0, "
                "for its own values (up to " +
-               limit + ")";
+               limit + " in all)";
     }
     if (step == "bandwidth-way-out") {
         const long long modes = whole(f, "modes");

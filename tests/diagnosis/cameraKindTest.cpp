@@ -100,6 +100,39 @@ TEST(OwnValues, AThermalCamerasSixteenBitsAreToldWithTheLinesThatReadThem) {
               "0); ok, frame = camera.read()");
 }
 
+// A program that names no back end gets GStreamer on Debian, which gives 8 bits in one channel
+// and has no CAP_PROP_CONVERT_RGB: said, with the back end to name; nothing where it is the same.
+TEST(OwnValues, WhatAProgramThatNamesNoBackEndGetsIsToldBeside) {
+    OwnValuesRead program;
+    program.opened = true;
+    program.backend = "GSTREAMER";
+    program.converted = values(CV_8UC1, 16, 235);
+    program.own = program.converted;
+    program.ownFrames = 3;
+    Findings findings = judgeOwnValues(4, CameraKind::Thermal, thermalOffers, thermalRead(),
+                                       std::nullopt, "V4L2", program);
+    ASSERT_EQ(findings.size(), 4u);
+    EXPECT_EQ(findings[1].id, "kind.program");
+    EXPECT_EQ(findings[1].facts["backend"], "GSTREAMER");
+    EXPECT_EQ(sentenceOf(findings[1]),
+              "cv::VideoCapture(4), naming no back end, reads camera 4 through GSTREAMER as "
+              "CV_8UC1 (values 16 to 235), and refuses CAP_PROP_CONVERT_RGB 0 there: name the back "
+              "end, as the lines below do");
+    // An infrared camera's 8 bits in one channel are its own values already.
+    OwnValuesRead infrared = thermalRead();
+    infrared.own = values(CV_8UC1, 16, 235);
+    findings = judgeOwnValues(2, CameraKind::Infrared, {offer("GREY", "", {640, 360}, 30)},
+                              infrared, std::nullopt, "V4L2", program);
+    ASSERT_EQ(findings.size(), 4u);
+    EXPECT_EQ(sentenceOf(findings[1]),
+              "cv::VideoCapture(2), naming no back end, reads camera 2 through GSTREAMER as "
+              "CV_8UC1 (values 16 to 235), the camera's own values as they are");
+    program.backend = "V4L2";
+    findings = judgeOwnValues(4, CameraKind::Thermal, thermalOffers, thermalRead(), std::nullopt,
+                              "V4L2", program);
+    for (const Finding& finding : findings) EXPECT_NE(finding.id, "kind.program");
+}
+
 // What was not proven is not advised: no lines, and the words say what the read gave.
 TEST(OwnValues, NothingIsAdvisedThatTheReadDidNotProve) {
     struct Case {
