@@ -3,7 +3,8 @@
 # the millisecond; Windows' back ends give no frame's time, and wine's sleeps are coarser.
 target_sources(unit-tests PRIVATE app/commandTest.cpp app/fleetRunTest.cpp
                                   capture/captureTrialTest.cpp
-                                  capture/freshnessTest.cpp capture/userPythonsTest.cpp
+                                  capture/freshnessTest.cpp capture/pipelineAgesTest.cpp
+                                  capture/userPythonsTest.cpp
                                   devices/cameraIdentityTest.cpp devices/cameraNameTest.cpp
                                   devices/machineIdentityTest.cpp devices/v4l2DevicesTest.cpp
                                   diagnosis/codeLinesTest.cpp diagnosis/findingIdsTest.cpp

@@ -155,6 +155,13 @@ PaceRead readOne(const PlannedRead& planned, const FreshnessCamera& camera,
         } else {
             read = proof;
             read->frames.clear();
+            // OpenCV says nothing of why: GStreamer, running the pipeline itself, says it.
+            if (read->error.empty() && world.pipelineAges) {
+                if (const std::optional<PaceRead> asked =
+                        world.pipelineAges(withOpenCvCaps(pipeline), plan.workMs, 0)) {
+                    read->error = asked->error;
+                }
+            }
         }
         if (read) {
             read->pipeline = pipeline;

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -21,6 +22,33 @@ double nowMs() {
 
 // GStreamer's monotonic system clock is the steady clock: the buffer's time on it, in ms.
 double clockMs(GstClockTime time) { return static_cast<double>(time) / GST_MSECOND; }
+
+// The error the pipeline posted, with the last line of its detail (where the reason is, as
+// "streaming stopped, reason not-negotiated (-4)"); empty when it posted none.
+std::string postedError(GstElement* pipeline) {
+    GstBus* bus = gst_element_get_bus(pipeline);
+    if (bus == nullptr) return {};
+    std::string said;
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 0, GST_MESSAGE_ERROR);
+    if (message != nullptr) {
+        GError* error = nullptr;
+        gchar* detail = nullptr;
+        gst_message_parse_error(message, &error, &detail);
+        if (error != nullptr) said = error->message;
+        if (detail != nullptr) {
+            std::string last = detail;
+            last = last.substr(
+                last.find_last_of('\n') == std::string::npos ? 0 : last.find_last_of('\n') + 1);
+            if (!last.empty())
+                said += (said.empty() ? "" : " (") + last + (said.empty() ? "" : ")");
+        }
+        if (error != nullptr) g_error_free(error);
+        g_free(detail);
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    return said;
+}
 
 }  // namespace
 
@@ -52,7 +80,8 @@ std::optional<PaceRead> readPipelineAges(const std::string& pipeline, double wor
     gst_pipeline_use_clock(GST_PIPELINE(running), clock);
     if (sink == nullptr ||
         gst_element_set_state(running, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        read.error = "the pipeline did not start";
+        const std::string posted = postedError(running);
+        read.error = posted.empty() ? "the pipeline did not start" : posted;
     } else {
         read.opened = true;
         double firstMs = -1;
@@ -85,6 +114,8 @@ std::optional<PaceRead> readPipelineAges(const std::string& pipeline, double wor
         if (read.frames.size() > 1) {
             read.seconds = (read.frames.back().handedMs - read.frames.front().handedMs) / 1000;
         }
+        // No frame came: what the pipeline said is why.
+        if (read.frames.empty()) read.error = postedError(running);
     }
     gst_element_set_state(running, GST_STATE_NULL);
     if (sink != nullptr) gst_object_unref(sink);
