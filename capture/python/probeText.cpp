@@ -63,8 +63,9 @@ owner = ""
 lists = "/var/lib/dpkg/info"
 target = found["file"]
 if target and os.path.isdir(lists):
+    # Only the lists of packages named for OpenCV: reading all of them takes seconds.
     for entry in sorted(os.listdir(lists)):
-        if not entry.endswith(".list"):
+        if not entry.endswith(".list") or "opencv" not in entry:
             continue
         try:
             with open(os.path.join(lists, entry), encoding="utf-8", errors="replace") as names:
@@ -104,7 +105,8 @@ def burst(capture):
             read["height"], read["width"] = int(frame.shape[0]), int(frame.shape[1])
         last = now
         read["frames"] += 1
-        if read["frames"] >= 30 or (read["frames"] >= 3 and last - first >= 1.0) or now - start >= 8:
+        # Enough for the size and the rate: a few frames over half a second.
+        if read["frames"] >= 30 or (read["frames"] >= 4 and last - first >= 0.5) or now - start >= 8:
             break
     if read["frames"] > 1 and last > first:
         read["fps"] = (read["frames"] - 1) / (last - first)
@@ -112,7 +114,21 @@ def burst(capture):
     read["fourcc"] = "".join(chr((code >> (8 * k)) & 0xFF) for k in range(4)) if code > 0 else ""
     return read
 
-def read_camera(open_it, asked=None, order=()):
+def set_mode(capture, asked, order):
+    for name in order:
+        value = None
+        if name == "FOURCC" and asked.get("setFourcc") and len(asked.get("fourcc", "")) == 4:
+            value = cv2.VideoWriter_fourcc(*asked["fourcc"])
+        elif name == "FRAME_WIDTH":
+            value = asked["width"]
+        elif name == "FRAME_HEIGHT":
+            value = asked["height"]
+        elif name == "FPS" and asked.get("fps", 0) > 0:
+            value = asked["fps"]
+        if value is not None:
+            capture.set(getattr(cv2, "CAP_PROP_" + name), value)
+
+def read_camera(open_it, asked=None, order=(), then_through=None, then_asked=None):
     read = {"opened": False}
     capture = None
     try:
@@ -126,19 +142,18 @@ def read_camera(open_it, asked=None, order=()):
             except BaseException:
                 read["backend"] = ""
             if asked:
-                for name in order:
-                    value = None
-                    if name == "FOURCC" and asked.get("setFourcc") and len(asked.get("fourcc", "")) == 4:
-                        value = cv2.VideoWriter_fourcc(*asked["fourcc"])
-                    elif name == "FRAME_WIDTH":
-                        value = asked["width"]
-                    elif name == "FRAME_HEIGHT":
-                        value = asked["height"]
-                    elif name == "FPS" and asked.get("fps", 0) > 0:
-                        value = asked["fps"]
-                    if value is not None:
-                        capture.set(getattr(cv2, "CAP_PROP_" + name), value)
+                set_mode(capture, asked, order)
             read.update(burst(capture))
+            # Through the lines' back end, the lines' mode is asked of the same capture: the
+            # camera is opened once.
+            if then_through is not None and read["backend"] == then_through:
+                again = {"opened": True, "backend": read["backend"], "openSeconds": 0.0}
+                try:
+                    set_mode(capture, then_asked, order)
+                    again.update(burst(capture))
+                except BaseException as error:
+                    again["error"] = last_line(error)
+                read["sameOpen"] = again
     except BaseException as error:
         read["error"] = last_line(error)
     finally:
@@ -154,10 +169,16 @@ answer["cameras"] = []
 for camera in asked.get("cameras", []):
     device = int(camera["device"])
     result = {"device": device}
-    result["default"] = read_camera(lambda: cv2.VideoCapture(device))
     mode = camera.get("mode")
     api = getattr(cv2, "CAP_" + camera.get("api", ""), None)
-    if mode and api is not None:
+    lines = bool(mode) and api is not None
+    # Where cv2.VideoCapture(k) takes the lines' back end, the lines read that same capture.
+    result["default"] = read_camera(lambda: cv2.VideoCapture(device), None, asked.get("order", []),
+                                    camera.get("api", "") if lines else None, mode)
+    same = result["default"].pop("sameOpen", None)
+    if lines and same is not None:
+        result["lines"] = same
+    elif lines:
         result["lines"] = read_camera(lambda: cv2.VideoCapture(device, api), mode,
                                       asked.get("order", []))
     answer["cameras"].append(result)
