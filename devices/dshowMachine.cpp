@@ -49,5 +49,6 @@ DeviceIdentity deviceIdentityUnder(const std::filesystem::path&, int deviceIndex
 DeviceIdentity deviceIdentity(int deviceIndex) {
     DeviceIdentity identity;
     identity.devicePath = cameraIdentity(deviceIndex);
+    identity.captures = true;
     return identity;
 }

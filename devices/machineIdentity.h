@@ -41,6 +41,7 @@ struct DeviceIdentity {
     std::string bus;         // the USB bus number, "1"
     std::string port;        // the device's place on it, "1-1.2"
     std::string devicePath;  // DirectShow's, on Windows
+    bool captures = false;   // it is a node that captures video (every DirectShow device is)
 };
 
 // Camera `deviceIndex`'s.

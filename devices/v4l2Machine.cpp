@@ -26,6 +26,9 @@ MachineIdentity machineIdentity() {
 
 DeviceIdentity deviceIdentityUnder(const fs::path& root, int deviceIndex) {
     DeviceIdentity identity;
+    const std::optional<NodeAnswer> answer =
+        queryNode(root / ("dev/video" + std::to_string(deviceIndex)));
+    identity.captures = answer && capturesVideo(answer->caps);
     for (const std::string& link : persistentCameraPathsUnder(root, deviceIndex)) {
         (link.rfind("/dev/v4l/by-id/", 0) == 0 ? identity.byId : identity.byPath).push_back(link);
     }

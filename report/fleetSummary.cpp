@@ -162,6 +162,18 @@ void addDocument(const Facts& document, Facts& cameras) {
     row["device"] = nullptr;
     row["label"] = "";
     if (!limit.is_null()) {
+        // The camera the limit stopped, as its trial's row would name it.
+        for (const Facts& finding : findings) {
+            const Facts* facts = member(finding, "facts");
+            if (textOf(finding, "id") != "run.time-limit" || facts == nullptr) continue;
+            const Facts* number = member(*facts, "device");
+            const Facts* device = number != nullptr && number->is_number()
+                                      ? deviceOf(document, number->get<double>())
+                                      : nullptr;
+            if (device == nullptr) break;
+            row = cameraRow(document, {{"device", number->get<double>()}});
+            break;
+        }
         row["verdict"] = "time-limit";
         row["reason"] = limit;
     } else if (!textOf(document, "error").empty()) {

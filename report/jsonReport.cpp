@@ -156,6 +156,7 @@ Facts deviceReport(const DeviceList& devices, const Findings& findings,
         Facts device = {{"index", index}, {"label", devices[index]}};
         if (index < kinds.size()) device["kind"] = kindName(kinds[index]);
         const DeviceIdentity identity = deviceIdentity(static_cast<int>(index));
+        device["captures"] = identity.captures;
         if (knowsDevice(identity)) device["identity"] = deviceIdentityReport(identity);
         report["devices"].push_back(device);
     }

@@ -74,6 +74,14 @@ add_vm_scenarios(black-picture-report report-hostile-name)
 add_vm_scenarios(loopback-unfed-obs loopback-unfed loopback-jpeg loopback-mjpeg
                  loopback-feed-stops)
 
+# A fleet: three VMs over SSH and a host where nothing listens, checked by the shipped Ansible
+# playbook, its page opened in Chromium; the metrics served by the node exporter.
+add_test(NAME e2e.fleet
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/fleet.sh ${VCAM_RUN} $<TARGET_FILE:webcam-check>
+                 ${PROJECT_SOURCE_DIR}/fleet/fleet.yml)
+set_tests_properties(e2e.fleet PROPERTIES
+  LABELS e2e SKIP_RETURN_CODE 77 RESOURCE_LOCK vcam TIMEOUT 600)
+
 # Every finding the code makes under a literal identifier is one the schema names.
 add_test(NAME findings COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/layout/check-findings.py
                                ${PROJECT_SOURCE_DIR})

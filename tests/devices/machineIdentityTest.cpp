@@ -127,6 +127,7 @@ TEST_F(CameraIdentity, OfAUsbWebcamIsItsLinksIdsSerialBusAndPort) {
     EXPECT_EQ(identity.bus, "1");
     EXPECT_EQ(identity.port, "1-1");
     EXPECT_TRUE(knowsDevice(identity));
+    EXPECT_FALSE(identity.captures);  // the test's files are no V4L2 nodes
     // Its second node, which udev gave no link here, is the same USB device.
     const DeviceIdentity metadata = deviceIdentityUnder(root, 1);
     EXPECT_TRUE(metadata.byId.empty());

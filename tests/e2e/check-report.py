@@ -10,6 +10,7 @@ Each CHECK is one of:
                  it) matches REGEX, across lines
   hostile TEXT   TEXT (a camera's name made of markup) shown as text, and nothing of it became
                  an element, an event handler or a script
+  row N REGEX    the N-th row of the page's table body (from 1) reads as REGEX
 Always: no console error, no request beyond the file itself, no script element, and the
 Content-Security-Policy forbids everything by default. SCREENSHOT gets the whole page.
 """
@@ -116,8 +117,15 @@ def check(driver, report, checks):
                     [...e.attributes].filter(a => a.name.startsWith('on')).map(a => a.name));""")
             if handlers or run("return window.webcamCheckRan !== undefined"):
                 fail(f"the name became markup: handlers {handlers}")
-            if run("return document.title") != "webcam-check report":
+            if run("return document.title") not in ("webcam-check report",
+                                                     "webcam-check: the fleet"):
                 fail("the page's title changed")
+        elif what == "row":
+            number, pattern = argument.split(" ", 1)
+            rows = run("return [...document.querySelectorAll('tbody tr')].map(r => r.innerText)")
+            print(f"--- row {number}: {rows[int(number) - 1] if len(rows) >= int(number) else None!r}")
+            if len(rows) < int(number) or not re.search(pattern, rows[int(number) - 1]):
+                fail(f"row {number} of {rows} does not read as {pattern!r}")
         else:
             fail(f"unknown check {what!r}")
 

@@ -74,6 +74,14 @@ std::vector<FleetHost> fleet() {
           "trial": {"device": [], "compatible": "yes", "findings": {"id": 1}}})"}},
          "",
          false},
+        {"lab10",
+         {{"webcam-check.json",
+           R"({"format": 1, "tool": {"name": "webcam-check", "version": "1"},
+          "devices": [{"index": 0, "label": "Stalling Camera"}],
+          "findings": [{"id": "run.time-limit", "sentence": "the run reached its time limit",
+                        "facts": {"limitSeconds": 8, "stage": "trial", "device": 0}}]})"}},
+         "",
+         false},
     };
 }
 
@@ -83,8 +91,14 @@ TEST(FleetSummary, PutsTheFailuresFirstAndCountsEachReasonAcrossHosts) {
     for (const Facts& host : summary["hosts"]) order.push_back(host["host"]);
     // The failed cameras first (by name), then the hosts without a readable document, the
     // compatible last.
-    EXPECT_EQ(order, (std::vector<std::string>{"<b>lab7</b>", "lab2", "lab3", "lab9", "lab4",
-                                               "lab5", "lab6", "lab8", "lab1"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"<b>lab7</b>", "lab2", "lab3", "lab9", "lab10",
+                                               "lab4", "lab5", "lab6", "lab8", "lab1"}));
+    // The camera the time limit stopped is named as its trial would be.
+    const Facts& stopped = summary["hosts"][4]["cameras"][0];
+    EXPECT_EQ(stopped["verdict"], "time-limit");
+    EXPECT_EQ(stopped["device"], 0);
+    EXPECT_EQ(stopped["label"], "Stalling Camera");
+    EXPECT_EQ(stopped["reason"]["id"], "run.time-limit");
     const Facts& lab3 = summary["hosts"][2];
     ASSERT_EQ(lab3["cameras"].size(), 2u);
     EXPECT_EQ(lab3["documents"], 2);
@@ -93,7 +107,7 @@ TEST(FleetSummary, PutsTheFailuresFirstAndCountsEachReasonAcrossHosts) {
     EXPECT_EQ(lab3["cameras"][0]["mode"]["fourcc"], "YUYV");
     EXPECT_EQ(lab3["cameras"][0]["kind"], "colour");
     EXPECT_EQ(lab3["cameras"][0]["byId"], "/dev/v4l/by-id/usb-cam-video-index0");
-    const Facts& lab1 = summary["hosts"][8];
+    const Facts& lab1 = summary["hosts"][9];
     EXPECT_EQ(lab1["cameras"][0]["verdict"], "compatible");
     EXPECT_TRUE(lab1["cameras"][0]["reason"].is_null());
     const Facts& first = summary["findings"][0];
