@@ -58,188 +58,87 @@ std::optional<std::string> flag(const std::string&, Arguments& parsed) {
 std::optional<std::string> nothing(const std::string&, Arguments&) { return std::nullopt; }
 
 // Every option, in the order the help gives them.
-const std::vector<OptionSpec>& optionSpecs() {
-    static const std::vector<OptionSpec> specs = {
-        {"list",
-         nullptr,
-         nullptr,
-         GoesWith::Itself,
-         false,
-         nothing,
-         nullptr,
-         {{"--list", "write the devices, one per line as the dialogue lists them"}}},
-        {"device",
-         "N",
-         "a device number",
-         GoesWith::Itself,
-         false,
-         readDeviceOption,
-         nullptr,
-         {{"--device N",
-           "try camera N (a number from the list) without asking; N may\n"
-           "be a path that leads to its node, as a /dev/v4l/by-id/ link"},
-          {"--device A,B...",
-           "read cameras A, B... together, 60 frames each, and say of\n"
-           "each whether it kept up; exit 0 only when all did"}}},
-        {"no-preview",
-         nullptr,
-         nullptr,
-         GoesWith::Device,
-         false,
-         flag<&Arguments::preview, false>,
-         nullptr,
-         {{"--no-preview", "with --device: read the frames without the preview window"}}},
-        {"snapshot",
-         "FILE",
-         "a file name",
-         GoesWith::Device,
-         true,
-         nothing,
-         &Arguments::snapshot,
-         {{"--snapshot FILE",
-           "with --device: write the last frame read to FILE, as JPEG when\n"
-           "FILE ends in .jpg or .jpeg, otherwise as PNG"}}},
-        {"mode",
-         "WxH[@FPS][:FOURCC]",
-         "a mode, as 1280x720@30:MJPG",
-         GoesWith::Device,
-         false,
-         readModeOption,
-         nullptr,
-         {{"--mode WxH[@FPS][:FOURCC]",
-           "with --device: ask the camera for this mode before the first\n"
-           "read, as 1280x720@30:MJPG, and say whether it delivered it;\n"
-           "with several cameras one mode for all, or one each, with\n"
-           "commas between them"}}},
-        {"duration",
-         "TIME",
-         "a duration, as 10m",
-         GoesWith::Device,
-         false,
-         readDurationOption,
-         nullptr,
-         {{"--duration TIME",
-           "with --device: after the verdict, read on for TIME (as 90s, 10m,\n"
-           "2h; a bare number is seconds; from 5s to 24h) as a program's\n"
-           "main loop would, and tell every stall, every time the\n"
-           "camera went away and came back, and frames that fell\n"
-           "behind"}}},
-        {"work",
-         "TIME",
-         "a time a frame, as 150ms",
-         GoesWith::Device,
-         true,
-         readWorkOption,
-         nullptr,
-         {{"--work TIME",
-           "with --device: after the verdict, read the camera as a program\n"
-           "that works TIME on each frame would (as 150ms or 0.4s; a\n"
-           "bare number is seconds; from 1ms to 10s), tell how old\n"
-           "its frames are, and prove each way of getting fresher\n"
-           "ones on the camera (up to 20 s)"}}},
-        {"python",
-         "PATH",
-         "a path",
-         GoesWith::Device,
-         true,
-         nothing,
-         &Arguments::python,
-         {{"--python PATH",
-           "with --device: ask the Python interpreter PATH too (a venv's,\n"
-           "conda's) which cv2 it imports and what it reads of the\n"
-           "camera, besides the python3 and python a program would run"}}},
-        {"report",
-         "FILE",
-         "a file name",
-         GoesWith::DeviceOrControls,
-         false,
-         nothing,
-         &Arguments::report,
-         {{"--report FILE",
-           "with --device or --controls: write what was found to FILE as\n"
-           "one HTML page, with the picture and the frame timing\n"
-           "drawn, that opens in any browser and runs nothing"}}},
-        {"verdict-only",
-         nullptr,
-         nullptr,
-         GoesWith::Device,
-         false,
-         flag<&Arguments::verdictOnly, true>,
-         nullptr,
-         {{"--verdict-only",
-           "with --device: give the verdict and its reason and stop there:\n"
-           "nothing read after it, no Pythons, unless their own\n"
-           "options ask"}}},
-        {"time-limit",
-         "TIME",
-         "a duration, as 10m",
-         GoesWith::Device,
-         false,
-         readTimeLimitOption,
-         nullptr,
-         {{"--time-limit TIME",
-           "with --device: end the whole run after TIME (as 60s, 2m; from\n"
-           "5s to 24h) with what it has, and exit with 6"}}},
-        {"metrics",
-         "FILE",
-         "a file name",
-         GoesWith::Device,
-         false,
-         nothing,
-         &Arguments::metrics,
-         {{"--metrics FILE",
-           "with --device: write the outcome to FILE for Prometheus' node\n"
-           "exporter (its textfile collector), whole or not at all"}}},
-        {"fleet",
-         "PATH",
-         "a path",
-         GoesWith::Itself,
-         false,
-         nothing,
-         &Arguments::fleet,
-         {{"--fleet PATH",
-           "read the JSON documents under PATH (a folder a host) and write\n"
-           "what they say together: the page to --report's FILE, one\n"
-           "document with --json"}}},
-        {"controls",
-         "N",
-         "a device number",
-         GoesWith::Itself,
-         false,
-         readControlsOption,
-         nullptr,
-         {{"--controls N",
-           "list camera N's settings as a program reaches them through\n"
-           "OpenCV, prove each by setting it, and put it back"}}},
-        {"json",
-         nullptr,
-         nullptr,
-         GoesWith::AnyCommand,
-         false,
-         flag<&Arguments::json, true>,
-         nullptr,
-         {{"--json",
-           "with --list, --device, --controls or --fleet: write one JSON\n"
-           "document to standard output, and nothing else there"}}},
-        {"help",
-         nullptr,
-         nullptr,
-         GoesWith::Anything,
-         false,
-         nothing,
-         nullptr,
-         {{"--help", "display this help and exit"}}},
-        {"version",
-         nullptr,
-         nullptr,
-         GoesWith::Anything,
-         false,
-         nothing,
-         nullptr,
-         {{"--version", "output version information and exit"}}},
-    };
-    return specs;
-}
+// clang-format off
+const std::vector<OptionSpec> optionTable = {
+    {"list", nullptr, nullptr, GoesWith::Itself, false, nothing, nullptr,
+     {{"--list", "write the devices, one per line as the dialogue lists them"}}},
+    {"device", "N", "a device number", GoesWith::Itself, false, readDeviceOption, nullptr,
+     {{"--device N",
+       "try camera N (a number from the list) without asking; N may\n"
+       "be a path that leads to its node, as a /dev/v4l/by-id/ link"},
+      {"--device A,B...",
+       "read cameras A, B... together, 60 frames each, and say of\n"
+       "each whether it kept up; exit 0 only when all did"}}},
+    {"no-preview", nullptr, nullptr, GoesWith::Device, false, flag<&Arguments::preview, false>, nullptr,
+     {{"--no-preview", "with --device: read the frames without the preview window"}}},
+    {"snapshot", "FILE", "a file name", GoesWith::Device, true, nothing, &Arguments::snapshot,
+     {{"--snapshot FILE",
+       "with --device: write the last frame read to FILE, as JPEG when\n"
+       "FILE ends in .jpg or .jpeg, otherwise as PNG"}}},
+    {"mode", "WxH[@FPS][:FOURCC]", "a mode, as 1280x720@30:MJPG", GoesWith::Device, false, readModeOption, nullptr,
+     {{"--mode WxH[@FPS][:FOURCC]",
+       "with --device: ask the camera for this mode before the first\n"
+       "read, as 1280x720@30:MJPG, and say whether it delivered it;\n"
+       "with several cameras one mode for all, or one each, with\n"
+       "commas between them"}}},
+    {"duration", "TIME", "a duration, as 10m", GoesWith::Device, false, readDurationOption, nullptr,
+     {{"--duration TIME",
+       "with --device: after the verdict, read on for TIME (as 90s, 10m,\n"
+       "2h; a bare number is seconds; from 5s to 24h) as a program's\n"
+       "main loop would, and tell every stall, every time the\n"
+       "camera went away and came back, and frames that fell\n"
+       "behind"}}},
+    {"work", "TIME", "a time a frame, as 150ms", GoesWith::Device, true, readWorkOption, nullptr,
+     {{"--work TIME",
+       "with --device: after the verdict, read the camera as a program\n"
+       "that works TIME on each frame would (as 150ms or 0.4s; a\n"
+       "bare number is seconds; from 1ms to 10s), tell how old\n"
+       "its frames are, and prove each way of getting fresher\n"
+       "ones on the camera (up to 20 s)"}}},
+    {"python", "PATH", "a path", GoesWith::Device, true, nothing, &Arguments::python,
+     {{"--python PATH",
+       "with --device: ask the Python interpreter PATH too (a venv's,\n"
+       "conda's) which cv2 it imports and what it reads of the\n"
+       "camera, besides the python3 and python a program would run"}}},
+    {"report", "FILE", "a file name", GoesWith::DeviceOrControls, false, nothing, &Arguments::report,
+     {{"--report FILE",
+       "with --device or --controls: write what was found to FILE as\n"
+       "one HTML page, with the picture and the frame timing\n"
+       "drawn, that opens in any browser and runs nothing"}}},
+    {"verdict-only", nullptr, nullptr, GoesWith::Device, false, flag<&Arguments::verdictOnly, true>, nullptr,
+     {{"--verdict-only",
+       "with --device: give the verdict and its reason and stop there:\n"
+       "nothing read after it, no Pythons, unless their own\n"
+       "options ask"}}},
+    {"time-limit", "TIME", "a duration, as 10m", GoesWith::Device, false, readTimeLimitOption, nullptr,
+     {{"--time-limit TIME",
+       "with --device: end the whole run after TIME (as 60s, 2m; from\n"
+       "5s to 24h) with what it has, and exit with 6"}}},
+    {"metrics", "FILE", "a file name", GoesWith::Device, false, nothing, &Arguments::metrics,
+     {{"--metrics FILE",
+       "with --device: write the outcome to FILE for Prometheus' node\n"
+       "exporter (its textfile collector), whole or not at all"}}},
+    {"fleet", "PATH", "a path", GoesWith::Itself, false, nothing, &Arguments::fleet,
+     {{"--fleet PATH",
+       "read the JSON documents under PATH (a folder a host) and write\n"
+       "what they say together: the page to --report's FILE, one\n"
+       "document with --json"}}},
+    {"controls", "N", "a device number", GoesWith::Itself, false, readControlsOption, nullptr,
+     {{"--controls N",
+       "list camera N's settings as a program reaches them through\n"
+       "OpenCV, prove each by setting it, and put it back"}}},
+    {"json", nullptr, nullptr, GoesWith::AnyCommand, false, flag<&Arguments::json, true>, nullptr,
+     {{"--json",
+       "with --list, --device, --controls or --fleet: write one JSON\n"
+       "document to standard output, and nothing else there"}}},
+    {"help", nullptr, nullptr, GoesWith::Anything, false, nothing, nullptr,
+     {{"--help", "display this help and exit"}}},
+    {"version", nullptr, nullptr, GoesWith::Anything, false, nothing, nullptr,
+     {{"--version", "output version information and exit"}}},
+};
+// clang-format on
+
+const std::vector<OptionSpec>& optionSpecs() { return optionTable; }
 
 // getopt_long's table, made from the options' declarations: each option's value is its place.
 const std::vector<option>& getoptTable() {

@@ -176,118 +176,109 @@ int writeAskedReport(const std::string& file, const std::function<ReportPage()>&
     return status;
 }
 
-}  // namespace
-
-int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
-               const std::function<DeviceList()>& discover, const TrialRunner& trial,
-               const WhyNoCamera& whyNone, const SettingsReader& settings,
-               const TogetherRunner& together, const ListingNotes& notes,
-               const LongReader& longRead, const FreshReader& fresh, const PythonCheck& pythonCheck,
-               const KindsReader& kinds, const CameraResolver& resolve, const Leave& leave) {
-    const auto started = std::chrono::steady_clock::now();
-    const std::time_t startedAt = std::time(nullptr);
-    if (given.command == Command::Fleet) return runFleet(given, out, err);
-    Findings named;
-    const Arguments arguments =
-        resolveCameraNames(given, resolve ? resolve : CameraResolver(resolveCameraName), &named);
-    switch (arguments.command) {
-        case Command::BadUsage:
-            if (!arguments.json) return badUsage(err, arguments.error);
-            break;  // the document that says so is written once the devices were looked for
-        case Command::Help:
-            out << helpText() << std::flush;
-            return 0;
-        case Command::Version:
-            out << versionText() << std::flush;
-            return 0;
-        default:
-            break;
-    }
-    Findings listing;
-    const DeviceList devices = discoverDevices(discover, err, &listing, whyNone, notes);
-    Facts report = deviceReport(devices, listing, kinds ? kinds() : std::vector<CameraKind>{});
-    for (const Finding& name : named) {
-        writeFinding(err, name);
-        report["findings"].push_back(findingReport(name));
-    }
-    // The metrics and, with --json, the document, of the run as it ended or as it stood at its
-    // time limit.
-    const auto finish = [&](Facts& document, int status) {
-        if (!arguments.metrics.empty()) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            const Finding written = writeMetricsFile(
-                arguments.metrics,
-                metricsText(document, status, static_cast<double>(startedAt), seconds));
-            writeFinding(err, written);
-            document["findings"].push_back(findingReport(written));
-            if (written.id != "metrics.written" && status == Compatible) status = NoSnapshot;
-        }
-        if (arguments.json) out << jsonText(document) << std::flush;
-        return status;
-    };
-    RunLimit limit;
-    Facts progress = report;  // what the time limit writes: the report at the last step done
+// One run of a command: what it was asked, the world it reads, the devices it found and the
+// report it makes, and the bound on it.
+struct Run {
+    const Arguments& arguments;
+    std::ostream& out;
+    std::ostream& err;
+    const CommandWorld& world;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::time_t startedAt = std::time(nullptr);
+    DeviceList devices{};
+    Facts report = Facts::object();
+    RunLimit limit{};
+    Facts progress = Facts::object();  // what the time limit writes: the report at the last step
     std::string stage = "trial";
-    if (arguments.timeLimitSeconds > 0) {
-        const double left =
-            arguments.timeLimitSeconds -
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        startRunLimit(limit, std::max(0.0, left), [&] {
-            Finding reached{"run.time-limit"};
-            reached.facts["limitSeconds"] = arguments.timeLimitSeconds;
-            reached.facts["stage"] = stage;
-            reached.facts["device"] = arguments.device;
-            writeFinding(err, reached);
-            progress["findings"].push_back(findingReport(reached));
-            finish(progress, TimeLimitReached);
-            out.flush();
-            err.flush();
-            if (leave) {
-                leave(TimeLimitReached);
-            } else {
-                std::_Exit(TimeLimitReached);
-            }
-        });
+};
+
+void tell(Run& run, const Finding& finding) {
+    writeFinding(run.err, finding);
+    run.report["findings"].push_back(findingReport(finding));
+}
+
+// The metrics and, with --json, the document, of the run as it ended or as it stood at its time
+// limit; the exit status after them.
+int finish(Run& run, Facts& document, int status) {
+    if (!run.arguments.metrics.empty()) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
+        const Finding written = writeMetricsFile(
+            run.arguments.metrics,
+            metricsText(document, status, static_cast<double>(run.startedAt), seconds));
+        writeFinding(run.err, written);
+        document["findings"].push_back(findingReport(written));
+        if (written.id != "metrics.written" && status == Compatible) status = NoSnapshot;
     }
-    // The report as it stands is what the time limit writes from here on.
-    const auto stepDone = [&](const char* nextStage) {
-        underLimit(limit, [&] {
-            progress = report;
-            stage = nextStage;
-        });
-    };
-    // With --json every end from here on writes the report, bad usage in its "error".
-    const auto ending = [&](int status) {
-        if (!endBeforeLimit(limit)) return static_cast<int>(TimeLimitReached);
-        return finish(report, status);
-    };
-    const auto usageError = [&](const std::string& why) {
-        report["error"] = why;
-        return ending(badUsage(err, why));
-    };
-    if (arguments.command == Command::BadUsage) return usageError(arguments.error);
-    if (arguments.command == Command::List) {
-        if (!arguments.json) writeDeviceLines(out, devices);
-        return ending(0);
-    }
+    if (run.arguments.json) run.out << jsonText(document) << std::flush;
+    return status;
+}
+
+// Every end of a run from the list on: the report, bad usage in its "error".
+int ending(Run& run, int status) {
+    if (!endBeforeLimit(run.limit)) return TimeLimitReached;
+    return finish(run, run.report, status);
+}
+
+int usageError(Run& run, const std::string& why) {
+    run.report["error"] = why;
+    return ending(run, badUsage(run.err, why));
+}
+
+// Once --time-limit passes, what the run has is written and the process ends.
+void startTimeLimit(Run& run) {
+    if (run.arguments.timeLimitSeconds <= 0) return;
+    const double left =
+        run.arguments.timeLimitSeconds -
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
+    startRunLimit(run.limit, std::max(0.0, left), [&run] {
+        Finding reached{"run.time-limit"};
+        reached.facts["limitSeconds"] = run.arguments.timeLimitSeconds;
+        reached.facts["stage"] = run.stage;
+        reached.facts["device"] = run.arguments.device;
+        writeFinding(run.err, reached);
+        run.progress["findings"].push_back(findingReport(reached));
+        finish(run, run.progress, TimeLimitReached);
+        run.out.flush();
+        run.err.flush();
+        if (run.world.leave) {
+            run.world.leave(TimeLimitReached);
+        } else {
+            std::_Exit(TimeLimitReached);
+        }
+    });
+}
+
+// The report as it stands is what the time limit writes from here on.
+void stepDone(Run& run, const char* nextStage) {
+    underLimit(run.limit, [&] {
+        run.progress = run.report;
+        run.stage = nextStage;
+    });
+}
+
+// What is wrong with the line once the devices are known, said before any camera is opened;
+// none when the cameras may be read. A number beyond an empty list is no bad usage: no camera
+// could be opened.
+std::optional<int> checkBeforeCameras(Run& run) {
+    const Arguments& arguments = run.arguments;
     if (!arguments.snapshot.empty()) {
         if (const std::optional<std::string> problem = snapshotPathProblem(arguments.snapshot)) {
-            return usageError(*problem);
+            return usageError(run, *problem);
         }
     }
-    const auto notInList =
-        std::find_if(arguments.devices.begin(), arguments.devices.end(),
-                     [&](int device) { return device >= static_cast<long long>(devices.size()); });
+    const auto notInList = std::find_if(
+        arguments.devices.begin(), arguments.devices.end(),
+        [&](int device) { return device >= static_cast<long long>(run.devices.size()); });
     std::optional<Finding> notListed;
     if (notInList != arguments.devices.end()) {
         notListed = Finding{"devices.not-in-list"};
         notListed->facts["device"] =
             arguments.deviceTexts[static_cast<std::size_t>(notInList - arguments.devices.begin())];
-        notListed->facts["devices"] = devices.size();
-        if (!devices.empty()) return usageError(sentenceOf(*notListed));
+        notListed->facts["devices"] = run.devices.size();
+        if (!run.devices.empty()) return usageError(run, sentenceOf(*notListed));
     }
-    if (!arguments.python.empty() && pythonCheck) {
+    if (!arguments.python.empty() && run.world.pythonCheck) {
         // A program there that does not answer is waited for up to its bound: said first.
         std::error_code missing;
         if (std::filesystem::exists(arguments.python, missing)) {
@@ -295,88 +286,103 @@ int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
                                         arguments.devices.empty() ? 0 : arguments.devices.front(),
                                         pythonCheckSeconds);
             asking.facts["path"] = arguments.python;
-            writeDiagnostic(err, sentenceOf(asking));
+            writeDiagnostic(run.err, sentenceOf(asking));
         }
-        if (const std::optional<std::string> why = pythonCheck(arguments.python)) {
-            return usageError("'" + arguments.python + "' is not a Python interpreter: " + *why);
+        if (const std::optional<std::string> why = run.world.pythonCheck(arguments.python)) {
+            return usageError(run,
+                              "'" + arguments.python + "' is not a Python interpreter: " + *why);
         }
     }
     // The report's file is asked first, whatever follows: with a camera or without one.
     if (!arguments.report.empty()) {
         if (const std::optional<Finding> problem = reportFileProblem(arguments.report)) {
-            writeFinding(err, *problem);
-            report["findings"].push_back(findingReport(*problem));
-            return ending(NoSnapshot);
+            tell(run, *problem);
+            return ending(run, NoSnapshot);
         }
     }
     if (notListed) {
-        // With no device at all, nothing the user typed was wrong: no camera could be opened.
-        writeFinding(err, *notListed);
-        report["findings"].push_back(findingReport(*notListed));
-        return ending(NotCompatible);
+        tell(run, *notListed);
+        return ending(run, NotCompatible);
     }
-    if (arguments.command == Command::Controls) {
-        const CameraSettings read =
-            settings(arguments.device, [&](const Finding& finding) { writeFinding(err, finding); });
-        report["controls"] = settingsReport(arguments.device, read);
-        int status = 0;
-        if (!read.opened) {
-            Finding closed{"controls.not-opened"};
-            closed.facts["device"] = arguments.device;
-            writeFinding(err, closed);
-            report["findings"].push_back(findingReport(closed));
-            status = NotCompatible;
-        } else if (!arguments.json) {
-            writeSettingsTable(out, arguments.device, read);
-        }
-        const auto page = [&] {
-            ReportPage settingsPage;
-            settingsPage.controlsCamera = cameraDetails(arguments.device);
-            settingsPage.settingsTable = settingsTable(read);
-            settingsPage.settings = read.pictures;
-            return settingsPage;
-        };
-        return ending(writeAskedReport(arguments.report, page, status, report, err));
+    return std::nullopt;
+}
+
+int listCommand(Run& run) {
+    if (!run.arguments.json) writeDeviceLines(run.out, run.devices);
+    return ending(run, Compatible);
+}
+
+int controlsCommand(Run& run) {
+    const Arguments& arguments = run.arguments;
+    const CameraSettings read = run.world.settings(
+        arguments.device, [&](const Finding& finding) { writeFinding(run.err, finding); });
+    run.report["controls"] = settingsReport(arguments.device, read);
+    int status = Compatible;
+    if (!read.opened) {
+        Finding closed{"controls.not-opened"};
+        closed.facts["device"] = arguments.device;
+        tell(run, closed);
+        status = NotCompatible;
+    } else if (!arguments.json) {
+        writeSettingsTable(run.out, arguments.device, read);
     }
-    // With --json, standard output holds the document alone.
-    std::ostringstream unused;
-    std::ostream& dialogue = arguments.json ? unused : out;
-    const Preview preview = arguments.preview ? Preview::Window : Preview::Declined;
-    if (arguments.devices.size() > 1) {
-        std::vector<std::string> listings;
-        std::vector<std::optional<CameraMode>> modes;
-        for (std::size_t k = 0; k < arguments.devices.size(); ++k) {
-            std::ostringstream line;
-            writeDeviceLine(line, devices, arguments.devices[k]);
-            listings.push_back(line.str().substr(0, line.str().size() - 1));
-            if (arguments.modes.size() == 1)
-                modes.emplace_back(arguments.modes.front());
-            else if (!arguments.modes.empty())
-                modes.emplace_back(arguments.modes[k]);
-            else
-                modes.emplace_back();
-        }
-        const std::vector<TrialOutcome> outcomes =
-            together(arguments.devices, listings, modes, preview, dialogue, err);
-        int status = Compatible;
-        for (const TrialOutcome& outcome : outcomes) {
-            if (!outcome.compatible) status = NotCompatible;
-            if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
-        }
-        addTrialsReport(report, outcomes);
-        stepDone("after-verdict");
-        const std::vector<TrialPage> shown = trialPages(arguments, outcomes);
-        status =
-            readOnAfterTrial(arguments, outcomes, modes, status, longRead, report["trials"], err);
-        const auto page = [&] {
-            ReportPage trialsPage;
-            trialsPage.trials = shown;
-            return trialsPage;
-        };
-        return ending(writeAskedReport(arguments.report, page, status, report, err));
+    const auto page = [&] {
+        ReportPage settingsPage;
+        settingsPage.controlsCamera = cameraDetails(arguments.device);
+        settingsPage.settingsTable = settingsTable(read);
+        settingsPage.settings = read.pictures;
+        return settingsPage;
+    };
+    return ending(run, writeAskedReport(arguments.report, page, status, run.report, run.err));
+}
+
+// The exit status of trials: 0 when each delivered, in the mode asked where one was.
+int trialsStatus(const std::vector<TrialOutcome>& outcomes) {
+    int status = Compatible;
+    for (const TrialOutcome& outcome : outcomes) {
+        if (!outcome.compatible) status = NotCompatible;
+        if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
     }
-    stepDone("trial");
-    TrialOptions options{preview, false};
+    return status;
+}
+
+Preview previewAsked(const Arguments& arguments) {
+    return arguments.preview ? Preview::Window : Preview::Declined;
+}
+
+int togetherCommand(Run& run, std::ostream& dialogue) {
+    const Arguments& arguments = run.arguments;
+    std::vector<std::string> listings;
+    std::vector<std::optional<CameraMode>> modes;
+    for (std::size_t k = 0; k < arguments.devices.size(); ++k) {
+        std::ostringstream line;
+        writeDeviceLine(line, run.devices, arguments.devices[k]);
+        listings.push_back(line.str().substr(0, line.str().size() - 1));
+        if (arguments.modes.size() == 1)
+            modes.emplace_back(arguments.modes.front());
+        else if (!arguments.modes.empty())
+            modes.emplace_back(arguments.modes[k]);
+        else
+            modes.emplace_back();
+    }
+    const std::vector<TrialOutcome> outcomes = run.world.together(
+        arguments.devices, listings, modes, previewAsked(arguments), dialogue, run.err);
+    int status = trialsStatus(outcomes);
+    addTrialsReport(run.report, outcomes);
+    stepDone(run, "after-verdict");
+    const std::vector<TrialPage> shown = trialPages(arguments, outcomes);
+    status = readOnAfterTrial(arguments, outcomes, modes, status, run.world.longRead,
+                              run.report["trials"], run.err);
+    const auto page = [&] {
+        ReportPage trialsPage;
+        trialsPage.trials = shown;
+        return trialsPage;
+    };
+    return ending(run, writeAskedReport(arguments.report, page, status, run.report, run.err));
+}
+
+TrialOptions trialOptions(const Arguments& arguments) {
+    TrialOptions options{previewAsked(arguments), false};
     options.verdictOnly = arguments.verdictOnly;
     if (!arguments.modes.empty()) options.mode = arguments.modes.front();
     // The interpreter is run from a folder of the tool's own: its path must not depend on ours.
@@ -385,27 +391,97 @@ int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
         options.python =
             std::filesystem::absolute(arguments.python, error).lexically_normal().string();
     }
-    TrialOutcome outcome = trial(arguments.device, options, dialogue, err);
+    return options;
+}
+
+int trialCommand(Run& run) {
+    const Arguments& arguments = run.arguments;
+    // With --json, standard output holds the document alone.
+    std::ostringstream unused;
+    std::ostream& dialogue = arguments.json ? unused : run.out;
+    if (arguments.devices.size() > 1) return togetherCommand(run, dialogue);
+    stepDone(run, "trial");
+    const TrialOptions options = trialOptions(arguments);
+    TrialOutcome outcome = run.world.trial(arguments.device, options, dialogue, run.err);
     outcome.device = arguments.device;
-    int status = outcome.compatible ? Compatible : NotCompatible;
-    if (status == Compatible && outcome.modeTaken == false) status = ModeNotTaken;
+    int status = trialsStatus({outcome});
     if (!arguments.snapshot.empty()) {
         Finding snapshot = writeSnapshot(arguments.snapshot, outcome.lastFrame);
-        writeFinding(err, snapshot);
+        writeFinding(run.err, snapshot);
         if (snapshot.id != "snapshot.written" && status == Compatible) status = NoSnapshot;
         outcome.findings.push_back(std::move(snapshot));
     }
-    addTrialReport(report, arguments.device, outcome);
-    stepDone("after-verdict");
-    readAtProgramPace(arguments, outcome, options.mode, fresh, report["trial"], err);
-    Facts trials = Facts::array({report["trial"]});
+    addTrialReport(run.report, arguments.device, outcome);
+    stepDone(run, "after-verdict");
+    readAtProgramPace(arguments, outcome, options.mode, run.world.fresh, run.report["trial"],
+                      run.err);
+    Facts trials = Facts::array({run.report["trial"]});
     const std::vector<TrialPage> shown = trialPages(arguments, {outcome});
-    status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, longRead, trials, err);
-    report["trial"] = trials[0];
+    status = readOnAfterTrial(arguments, {outcome}, {options.mode}, status, run.world.longRead,
+                              trials, run.err);
+    run.report["trial"] = trials[0];
     const auto page = [&] {
         ReportPage single;
         single.trials = shown;
         return single;
     };
-    return ending(writeAskedReport(arguments.report, page, status, report, err));
+    return ending(run, writeAskedReport(arguments.report, page, status, run.report, run.err));
+}
+
+// The commands that read the devices, each with the function that runs it.
+struct CommandRow {
+    Command command;
+    int (*runs)(Run&);
+};
+
+const CommandRow commands[] = {
+    {Command::List, listCommand},
+    {Command::Controls, controlsCommand},
+    {Command::Trial, trialCommand},
+};
+
+// Help and version, and bad usage without --json, need no device: their status, or none.
+std::optional<int> runWithoutDevices(const Arguments& arguments, std::ostream& out,
+                                     std::ostream& err) {
+    switch (arguments.command) {
+        case Command::BadUsage:
+            // With --json, the document that says so is written once the devices were looked for.
+            if (!arguments.json) return badUsage(err, arguments.error);
+            return std::nullopt;
+        case Command::Help:
+            out << helpText() << std::flush;
+            return Compatible;
+        case Command::Version:
+            out << versionText() << std::flush;
+            return Compatible;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int runCommand(const Arguments& given, std::ostream& out, std::ostream& err,
+               const CommandWorld& world) {
+    if (given.command == Command::Fleet) return runFleet(given, out, err);
+    Findings named;
+    const Arguments arguments = resolveCameraNames(
+        given, world.resolve ? world.resolve : CameraResolver(resolveCameraName), &named);
+    if (const std::optional<int> status = runWithoutDevices(arguments, out, err)) return *status;
+    Run run{arguments, out, err, world};
+    Findings listing;
+    run.devices = discoverDevices(world.discover, err, &listing, world.whyNone, world.notes);
+    run.report =
+        deviceReport(run.devices, listing, world.kinds ? world.kinds() : std::vector<CameraKind>{});
+    for (const Finding& name : named) tell(run, name);
+    run.progress = run.report;
+    startTimeLimit(run);
+    if (arguments.command == Command::BadUsage) return usageError(run, arguments.error);
+    if (arguments.command != Command::List) {
+        if (const std::optional<int> status = checkBeforeCameras(run)) return *status;
+    }
+    for (const CommandRow& row : commands) {
+        if (row.command == arguments.command) return row.runs(run);
+    }
+    return ending(run, BadUsage);  // never: the command line names no other command here
 }

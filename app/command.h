@@ -54,21 +54,33 @@ enum ExitStatus {
 // Ends the process at once with the status given, once --time-limit passed.
 using Leave = std::function<void(int status)>;
 
-// Carries out `arguments` (anything but the dialogue): help, version, the list, the trial
-// on one camera without a prompt and without the wait for Enter, or its settings. `discover`
-// lists the devices, `whyNone` says why they hold no camera, `trial` tests the one named,
-// `together` several named at once, `settings` reads and proves a camera's settings, and
-// `notes` tells what else there is to know of the list, `fresh` reads a camera that delivered
-// at a program's pace for --work, and `longRead` reads the cameras that delivered on for
-// --duration; `kinds` tells each device's kind for the JSON report. Bad usage
-// is said on `err` before any camera is touched. With --json, standard output holds one report once
-// the devices were looked for, whatever came of it. Cameras named by a path are resolved by
-// `resolve` first; once --time-limit passes, what the run has is written and `leave` ends the
-// process (ending it at once when not given). Returns the exit status.
+// What a run reads and does outside itself, each left empty where not needed: `discover` lists
+// the devices, `trial` tests the one named, `whyNone` says why they hold no camera, `settings`
+// reads and proves a camera's settings, `together` reads several named at once, `notes` tells
+// what else there is to know of the list, `longRead` reads the cameras that delivered on for
+// --duration, `fresh` reads a camera that delivered at a program's pace for --work,
+// `pythonCheck` asks whether --python names an interpreter, `kinds` tells each device's kind
+// for the JSON report, `resolve` finds the cameras named by a path, and `leave` ends the
+// process once --time-limit passed (at once when not given).
+struct CommandWorld {
+    std::function<DeviceList()> discover;
+    TrialRunner trial;
+    WhyNoCamera whyNone{};
+    SettingsReader settings{};
+    TogetherRunner together{};
+    ListingNotes notes{};
+    LongReader longRead{};
+    FreshReader fresh{};
+    PythonCheck pythonCheck{};
+    KindsReader kinds{};
+    CameraResolver resolve{};
+    Leave leave{};
+};
+
+// Carries out `arguments` (anything but the dialogue) in `world`: help, version, the list, the
+// trial on one camera or several without a prompt and without the wait for Enter, the
+// settings, the fleet. Bad usage is said on `err` before any camera is touched. With --json,
+// standard output holds one report once the devices were looked for, whatever came of it; once
+// --time-limit passes, what the run has is written. Returns the exit status.
 int runCommand(const Arguments& arguments, std::ostream& out, std::ostream& err,
-               const std::function<DeviceList()>& discover, const TrialRunner& trial,
-               const WhyNoCamera& whyNone = {}, const SettingsReader& settings = {},
-               const TogetherRunner& together = {}, const ListingNotes& notes = {},
-               const LongReader& longRead = {}, const FreshReader& fresh = {},
-               const PythonCheck& pythonCheck = {}, const KindsReader& kinds = {},
-               const CameraResolver& resolve = {}, const Leave& leave = {});
+               const CommandWorld& world);

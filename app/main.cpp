@@ -37,13 +37,16 @@ int main(int argc, char** argv) {
             whyNoCamera, otherNumberings));
     }
     return leaveProcess(runCommand(
-        arguments, std::cout, std::cerr, listVideoDevices, runCaptureTrial, whyNoCamera,
-        readCameraSettings, runTogetherTrial, otherNumberings, readCamerasOn,
-        [](const TrialOutcome& outcome, const std::optional<CameraMode>& mode, double workMs,
-           const Tell& tell) {
-            FreshnessCamera camera = freshnessCamera(outcome.device, mode, outcome.taken);
-            camera.programBackend = programBackendOf(outcome.findings, outcome.backend);
-            return readForFreshness(camera, workMs, realFreshnessWorld(), tell);
-        },
-        notAnInterpreter, listCameraKinds));
+        arguments, std::cout, std::cerr,
+        CommandWorld{listVideoDevices, runCaptureTrial, whyNoCamera, readCameraSettings,
+                     runTogetherTrial, otherNumberings, readCamerasOn,
+                     [](const TrialOutcome& outcome, const std::optional<CameraMode>& mode,
+                        double workMs, const Tell& tell) {
+                         FreshnessCamera camera =
+                             freshnessCamera(outcome.device, mode, outcome.taken);
+                         camera.programBackend =
+                             programBackendOf(outcome.findings, outcome.backend);
+                         return readForFreshness(camera, workMs, realFreshnessWorld(), tell);
+                     },
+                     notAnInterpreter, listCameraKinds}));
 }

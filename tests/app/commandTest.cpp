@@ -65,80 +65,82 @@ protected:
         Arguments parsed = parseArguments(args);
         if (limitSeconds > 0) parsed.timeLimitSeconds = limitSeconds;
         return runCommand(
-            parsed, out, err, [&] { return listed; },
-            [&](int deviceIndex, const TrialOptions& options, std::ostream& dialogue,
-                std::ostream& remarks) {
-                ++trialsRun;
-                trialOptions = options;
-                trialDevice = deviceIndex;
-                auto camera = std::make_shared<ScriptedCamera>(script, opens);
-                return runCaptureTrialOn(camera, options, dialogue, remarks, ask);
-            },
-            [](const DeviceList& found) {
-                // As a machine without a video driver answers.
-                Finding none{"devices.no-video-node"};
-                none.facts["classDirectory"] = false;
-                return found.empty() ? Findings{none} : Findings{};
-            },
-            [&](int deviceIndex, const Tell& tell) {
-                ++settingsRead;
-                trialDevice = deviceIndex;
-                for (const Finding& finding : settings.findings) tell(finding);
-                return settings;
-            },
-            [&](const std::vector<int>& chosen, const std::vector<std::string>& listings,
-                const std::vector<std::optional<CameraMode>>& modes, Preview preview,
-                std::ostream& dialogue, std::ostream& remarks) {
-                std::vector<TogetherCamera> cameras;
-                for (std::size_t k = 0; k < chosen.size(); ++k) {
-                    const auto own = scripts.find(chosen[k]);
-                    auto camera = std::make_shared<ScriptedCamera>(
-                        own != scripts.end() ? own->second : script, opens);
-                    cameras.push_back({chosen[k], listings[k], camera, modes[k], ask, {}});
-                }
-                togetherRun = chosen;
-                return runTogetherTrialOn(cameras, preview, dialogue, remarks);
-            },
-            {},
-            [&](const std::vector<LongReadCamera>& cameras, double seconds, bool json,
-                std::ostream&) {
-                longReadCameras = cameras;
-                longReadSeconds = seconds;
-                longReadJson = json;
-                LongReadResult result = longReadResult;
-                for (const LongReadCamera& camera : cameras) {
-                    LongReadRecord record = longReadRecord;
-                    record.device = camera.deviceIndex;
-                    result.records.push_back(record);
-                    result.judged.push_back(judgeLongRead(record, {}, std::nullopt));
-                }
-                return result;
-            },
-            [&](const TrialOutcome& outcome, const std::optional<CameraMode>& mode, double workMs,
-                const Tell& tell) {
-                freshDevice = outcome.device;
-                freshMode = mode;
-                freshWorkMs = workMs;
-                Freshness fresh;
-                fresh.workMs = workMs;
-                fresh.periodMs = 40;
-                fresh.reads = freshReads;
-                fresh.findings = judgeFreshness(outcome.device, workMs, 40, freshReads);
-                for (const Finding& finding : fresh.findings) tell(finding);
-                return fresh;
-            },
-            [&](const std::string& path) -> std::optional<std::string> {
-                pythonChecked = path;
-                if (path == "/usr/bin/python3") return std::nullopt;
-                return std::string("there is no such file");
-            },
-            {},
-            [](const std::string& name) -> CameraName {
-                if (name == "/dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-index0")
-                    return {1, "/dev/video1", ""};
-                return {std::nullopt, "", "'" + name + "' does not exist"};
-            },
-            leave);
+            parsed, out, err,
+            CommandWorld{
+                [&] { return listed; },
+                [&](int deviceIndex, const TrialOptions& options, std::ostream& dialogue,
+                    std::ostream& remarks) {
+                    ++trialsRun;
+                    trialOptions = options;
+                    trialDevice = deviceIndex;
+                    auto camera = std::make_shared<ScriptedCamera>(script, opens);
+                    return runCaptureTrialOn(camera, options, dialogue, remarks, ask);
+                },
+                [](const DeviceList& found) {
+                    // As a machine without a video driver answers.
+                    Finding none{"devices.no-video-node"};
+                    none.facts["classDirectory"] = false;
+                    return found.empty() ? Findings{none} : Findings{};
+                },
+                [&](int deviceIndex, const Tell& tell) {
+                    ++settingsRead;
+                    trialDevice = deviceIndex;
+                    for (const Finding& finding : settings.findings) tell(finding);
+                    return settings;
+                },
+                [&](const std::vector<int>& chosen, const std::vector<std::string>& listings,
+                    const std::vector<std::optional<CameraMode>>& modes, Preview preview,
+                    std::ostream& dialogue, std::ostream& remarks) {
+                    std::vector<TogetherCamera> cameras;
+                    for (std::size_t k = 0; k < chosen.size(); ++k) {
+                        const auto own = scripts.find(chosen[k]);
+                        auto camera = std::make_shared<ScriptedCamera>(
+                            own != scripts.end() ? own->second : script, opens);
+                        cameras.push_back({chosen[k], listings[k], camera, modes[k], ask, {}});
+                    }
+                    togetherRun = chosen;
+                    return runTogetherTrialOn(cameras, preview, dialogue, remarks);
+                },
+                {},
+                [&](const std::vector<LongReadCamera>& cameras, double seconds, bool json,
+                    std::ostream&) {
+                    longReadCameras = cameras;
+                    longReadSeconds = seconds;
+                    longReadJson = json;
+                    LongReadResult result = longReadResult;
+                    for (const LongReadCamera& camera : cameras) {
+                        LongReadRecord record = longReadRecord;
+                        record.device = camera.deviceIndex;
+                        result.records.push_back(record);
+                        result.judged.push_back(judgeLongRead(record, {}, std::nullopt));
+                    }
+                    return result;
+                },
+                [&](const TrialOutcome& outcome, const std::optional<CameraMode>& mode,
+                    double workMs, const Tell& tell) {
+                    freshDevice = outcome.device;
+                    freshMode = mode;
+                    freshWorkMs = workMs;
+                    Freshness fresh;
+                    fresh.workMs = workMs;
+                    fresh.periodMs = 40;
+                    fresh.reads = freshReads;
+                    fresh.findings = judgeFreshness(outcome.device, workMs, 40, freshReads);
+                    for (const Finding& finding : fresh.findings) tell(finding);
+                    return fresh;
+                },
+                [&](const std::string& path) -> std::optional<std::string> {
+                    pythonChecked = path;
+                    if (path == "/usr/bin/python3") return std::nullopt;
+                    return std::string("there is no such file");
+                },
+                {},
+                [](const std::string& name) -> CameraName {
+                    if (name == "/dev/v4l/by-id/usb-vcam_vcam_UVC_Camera_0001-video-index0")
+                        return {1, "/dev/video1", ""};
+                    return {std::nullopt, "", "'" + name + "' does not exist"};
+                },
+                leave});
     }
 
     // Writes the document to a file and checks it against the schema in doc/.
@@ -239,8 +241,9 @@ TEST_F(ScriptRun, DevicesThatCannotBeListedAreSaidAndReported) {
     out.str("");
     const int status = runCommand(
         parseArguments({"webcam-check", "--list", "--json"}), out, err,
-        []() -> DeviceList { throw std::runtime_error("no enumerator"); },
-        [](int, const TrialOptions&, std::ostream&, std::ostream&) { return TrialOutcome{}; });
+        CommandWorld{
+            []() -> DeviceList { throw std::runtime_error("no enumerator"); },
+            [](int, const TrialOptions&, std::ostream&, std::ostream&) { return TrialOutcome{}; }});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(err.str(), "webcam-check: no enumerator\n");
     const json report = json::parse(out.str());

@@ -28,12 +28,12 @@ protected:
         args.insert(args.end(), words.begin(), words.end());
         out.str("");
         err.str("");
-        return runCommand(
-            parseArguments(args), out, err, [] { return DeviceList{}; },
-            [](int, const TrialOptions&, std::ostream&, std::ostream&) {
-                ADD_FAILURE() << "a camera was tried";
-                return TrialOutcome{};
-            });
+        return runCommand(parseArguments(args), out, err,
+                          CommandWorld{[] { return DeviceList{}; },
+                                       [](int, const TrialOptions&, std::ostream&, std::ostream&) {
+                                           ADD_FAILURE() << "a camera was tried";
+                                           return TrialOutcome{};
+                                       }});
     }
 
     std::ostringstream out;
