@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "devices/cameraIdentity.h"
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/kernelLog.h"
+#include "diagnosis/openFailure.h"
 #include "diagnosis/waiting.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/sentences.h"
@@ -149,15 +151,18 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
     for (const LongReadRecord& record : result.records) {
         std::vector<std::string> paths;
         std::optional<bool> openedByPath;
+        std::map<long, std::string> holders;
         for (const Finding& event : record.events) {
             const int backAs = event.facts.value("backAs", record.device);
             if (event.id != "long.gone" || backAs == record.device) continue;
             paths = persistentCameraPaths(backAs);
             openedByPath = proveByPath(paths);
+            // What keeps its old number taken, where a program does.
+            holders = programsHolding(record.device);
             break;
         }
         Findings judged;
-        for (const Finding& finding : judgeLongRead(record, paths, openedByPath)) {
+        for (const Finding& finding : judgeLongRead(record, paths, openedByPath, holders)) {
             say(finding, judged);
         }
         result.judged.push_back(std::move(judged));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace cv {
 class VideoCapture;
@@ -65,3 +66,12 @@ std::optional<int> standardErrorColumns();
 // The device node a GStreamer pipeline reads camera `deviceIndex` from ("/dev/video0"); empty
 // where cameras are no nodes.
 std::string cameraNode(int deviceIndex);
+
+// The tool's own descriptors open on `node` now (its link in /proc/self/fd, gone or not); none
+// where cameras are no nodes.
+std::vector<int> descriptorsOf(const std::string& node);
+
+// Lets go of descriptor `fd`, which a library left open on a camera's node after its release:
+// pointed at /dev/null, its number stays the library's, so that a late close of it closes
+// nothing else, and the node is free for the camera to come back under after a replug.
+void letGoOfDescriptor(int fd);

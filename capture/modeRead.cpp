@@ -1,12 +1,14 @@
 // Reads a camera for a moment, in a mode asked for, by the trial's frame rule.
 #include "capture/modeRead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 #include <utility>
 
+#include "capture/cameraPlatform.h"
 #include "capture/decoderWatch.h"
 #include "diagnosis/cameraControls.h"
 #include "diagnosis/cameraFormats.h"
@@ -114,6 +116,8 @@ ModeRead readBurst(cv::VideoCapture& capture) {
 ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
                     const std::optional<CameraMode>& mode) {
     ModeRead read;
+    const std::string node = cameraNode(deviceIndex);
+    const std::vector<int> heldBefore = descriptorsOf(node);
     // What the libraries write from the opening to the release (GStreamer's complaints about a
     // pipeline OpenCV abandoned, among others) is sorted, not shown as it comes.
     DivertedErrors diverted = divertStandardError();
@@ -143,5 +147,13 @@ ModeRead readCamera(const CameraOpener& open, int deviceIndex, int api,
     }
     passThrough(diverted,
                 sortLibraryOutput(read.library, restoreStandardError(diverted), openCvLogAsked()));
+    // OpenCV 4.6's GStreamer back end keeps a descriptor of the node after its release (its
+    // buffer pool's): the node would stay taken, and a camera plugged in again would come back
+    // under another number.
+    for (const int fd : descriptorsOf(node)) {
+        if (std::find(heldBefore.begin(), heldBefore.end(), fd) != heldBefore.end()) continue;
+        letGoOfDescriptor(fd);
+        ++read.descriptorsLeft;
+    }
     return read;
 }

@@ -38,6 +38,7 @@ struct ModeRead {
     double reportedFps = 0;
     std::string error;        // what the library raised, when it did
     LibraryMessages library;  // what the libraries wrote meanwhile, sorted
+    int descriptorsLeft = 0;  // of the camera's node, that the back end held after its release
 };
 
 // Up to three modes that show the trade-off of what the camera offers beyond `taken`: the

@@ -119,7 +119,8 @@ Facts longReadSummary(const LongReadRecord& record) {
 
 Findings judgeLongRead(const LongReadRecord& record,
                        const std::vector<std::string>& persistentPaths,
-                       std::optional<bool> openedByPath) {
+                       std::optional<bool> openedByPath,
+                       const std::map<long, std::string>& holders) {
     Findings told;
     Finding summary{"long.summary"};
     summary.facts = longReadSummary(record);
@@ -165,6 +166,7 @@ Findings judgeLongRead(const LongReadRecord& record,
         reopen.facts["backend"] = record.backend;
         reopen.facts["seconds"] = event.facts.value("seconds", 0.0);
         reopen.facts["gone"] = back != nullptr;
+        if (back != nullptr) reopen.facts["backAs"] = back->facts.value("backAs", record.device);
         told.push_back(reopen);
     }
     if (back != nullptr && back->facts.value("backAs", record.device) != record.device) {
@@ -174,6 +176,10 @@ Findings judgeLongRead(const LongReadRecord& record,
         findAgain.facts["backend"] = record.backend;
         findAgain.facts["paths"] = persistentPaths;
         if (openedByPath) findAgain.facts["openedByPath"] = *openedByPath;
+        findAgain.facts["holders"] = Facts::array();
+        for (const auto& [process, name] : holders) {
+            findAgain.facts["holders"].push_back({{"process", process}, {"name", name}});
+        }
         told.push_back(findAgain);
     }
     return told;

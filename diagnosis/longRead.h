@@ -2,6 +2,7 @@
 // (its events as findings with their moments, its rate over time) and what the tool makes of it.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,12 +55,14 @@ std::vector<double> ratesPerMinute(const LongReadRecord& record);
 bool eventful(const LongReadRecord& record);
 
 // What comes after the events: "long.summary", then "long.quiet" when frames came all the time,
-// or the lines a program needs for what happened ("long.code-retry", "long.code-reopen", "long.wait-bound",
-// "long.find-again"). `persistentPaths` are the links that name the camera whatever its number,
-// `openedByPath` whether OpenCV read it through the first of them.
+// or the lines a program needs for what happened ("long.code-retry", "long.code-reopen",
+// "long.wait-bound", "long.find-again"). `persistentPaths` are the links that name the camera
+// whatever its number, `openedByPath` whether OpenCV read it through the first of them, `holders`
+// the programs that hold its old node open (name by process id).
 Findings judgeLongRead(const LongReadRecord& record,
                        const std::vector<std::string>& persistentPaths,
-                       std::optional<bool> openedByPath);
+                       std::optional<bool> openedByPath,
+                       const std::map<long, std::string>& holders = {});
 
 // The summary's figures, for the report.
 Facts longReadSummary(const LongReadRecord& record);

@@ -1,6 +1,7 @@
 // Why a camera could not be opened or started, asked of the platform after OpenCV failed.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,3 +19,7 @@ Findings whyFramesStopped(int deviceIndex, int frames);
 // The label of camera `deviceIndex` when it is a virtual camera that a program feeds (its
 // still picture is that program's); none for any other camera.
 std::optional<std::string> virtualCameraName(int deviceIndex);
+
+// The programs, this one aside, that hold camera `deviceIndex`'s node open, gone or not, by
+// process id; none where the platform cannot tell.
+std::map<long, std::string> programsHolding(int deviceIndex);

@@ -2,7 +2,7 @@
 # The reads at a program's pace run on a fake camera that keeps the time of a V4L2 driver, to
 # the millisecond; Windows' back ends give no frame's time, and wine's sleeps are coarser.
 target_sources(unit-tests PRIVATE app/commandTest.cpp app/fleetRunTest.cpp
-                                  capture/captureTrialTest.cpp
+                                  capture/captureTrialTest.cpp capture/descriptorsTest.cpp
                                   capture/freshnessTest.cpp capture/pipelineAgesTest.cpp
                                   capture/userPythonsTest.cpp
                                   devices/cameraIdentityTest.cpp devices/cameraNameTest.cpp

@@ -1,6 +1,7 @@
 // The capture trial's platform choices on Linux: V4L2 cameras, Qt windows on X11.
 #include "capture/cameraPlatform.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/utsname.h>
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <opencv2/videoio.hpp>
 #include <string>
@@ -102,3 +104,28 @@ std::optional<int> standardErrorColumns() {
 }
 
 std::string cameraNode(int deviceIndex) { return "/dev/video" + std::to_string(deviceIndex); }
+
+std::vector<int> descriptorsOf(const std::string& node) {
+    std::vector<int> descriptors;
+    std::error_code error;
+    for (std::filesystem::directory_iterator fd("/proc/self/fd", error), end; !error && fd != end;
+         fd.increment(error)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(fd->path(), linkError).string();
+        if (linkError || (target != node && target != node + " (deleted)")) continue;
+        const std::string number = fd->path().filename().string();
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+            number.size() > 9) {
+            continue;
+        }
+        descriptors.push_back(std::stoi(number));
+    }
+    return descriptors;
+}
+
+void letGoOfDescriptor(int fd) {
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0) return;
+    ::dup2(nothing, fd);
+    ::close(nothing);
+}

@@ -142,6 +142,14 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
                             trial.taken, trial.fps, noFrame.refusal));
     tellLibraryOutput(read.library, trial.deviceIndex, "default-backend", tell);
     tellLibraryOutput(noFrame.library, trial.deviceIndex, "default-backend", tell);
+    if (read.descriptorsLeft > 0) {
+        Finding kept{"default.kept-node"};
+        kept.facts["device"] = trial.deviceIndex;
+        kept.facts["backend"] = read.backend;
+        kept.facts["node"] = cameraNode(trial.deviceIndex);
+        kept.facts["descriptors"] = read.descriptorsLeft;
+        tell(std::move(kept));
+    }
     if (finished && read.opened && read.backend == backendNameOf(cv::CAP_MSMF) &&
         read.openSeconds > secondsOf(limits.slowOpen)) {
         finished = tellWithoutHardwareTransforms(trial, open, read, tell, limits);

@@ -102,3 +102,7 @@ std::string cameraNode(int deviceIndex) {
     (void)deviceIndex;
     return {};
 }
+
+std::vector<int> descriptorsOf(const std::string&) { return {}; }
+
+void letGoOfDescriptor(int) {}

@@ -188,3 +188,5 @@ void whyNotOpened(int deviceIndex, const Tell& tell) {
 Findings whyFramesStopped(int, int) { return {}; }
 
 std::optional<std::string> virtualCameraName(int) { return std::nullopt; }
+
+std::map<long, std::string> programsHolding(int) { return {}; }

@@ -164,7 +164,9 @@ std::map<long, std::string> processesHolding(const fs::path& root, int index) {
         for (fs::directory_iterator fd(process->path() / "fd", fdError), fdEnd;
              !fdError && fd != fdEnd; fd.increment(fdError)) {
             std::error_code linkError;
-            if (fs::read_symlink(fd->path(), linkError) != target) continue;
+            // A node unplugged from under its holder reads "/dev/video0 (deleted)".
+            const fs::path link = fs::read_symlink(fd->path(), linkError);
+            if (link != target && link != target + " (deleted)") continue;
             std::string name;
             std::getline(std::ifstream(process->path() / "comm"), name);
             name.resize(std::min(name.size(), longestProcessName));

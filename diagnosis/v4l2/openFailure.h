@@ -22,5 +22,5 @@ std::optional<Finding> explainUnplugged(const std::filesystem::path& root, int i
                                         const NodeProbe& probe);
 
 // The name of every process under `root`/proc, this one aside, that holds /dev/video`index`
-// open, by process id.
+// open (or held it as it went away), by process id.
 std::map<long, std::string> processesHolding(const std::filesystem::path& root, int index);

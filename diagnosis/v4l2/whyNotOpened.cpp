@@ -66,3 +66,7 @@ Findings whyFramesStopped(int deviceIndex, int frames) {
 std::optional<std::string> virtualCameraName(int deviceIndex) {
     return virtualCameraLabel("/", deviceIndex, queryNode);
 }
+
+std::map<long, std::string> programsHolding(int deviceIndex) {
+    return processesHolding("/", deviceIndex);
+}

@@ -200,23 +200,40 @@ std::string codeRetry(const Facts& f) {
 std::string codeReopen(const Facts& f) {
     const std::string device = decimal(f, "device");
     const std::string backend = text(f, "backend");
+    // Renumbered, it was opened by the number it came back under: the code says that one.
+    const std::string opened = f.contains("backAs") ? decimal(f, "backAs") : device;
+    const std::string how = opened == device
+                                ? "as the tool did here"
+                                : "as the tool did here by the number it came back under, " +
+                                      opened + " (finding it is told below)";
     return std::string("to bring ") + camera(f) + " back after failed reads, release it and open " +
-           "it again, as the tool did here (frames again " + span(number(f, "seconds")) +
+           "it again, " + how + " (frames again " + span(number(f, "seconds")) +
            " after the last one" + (f.value("gone", false) ? ", the camera having gone away" : "") +
            "), every half second until it opens (open releases the capture first; in Python "
            "with import time); in C++: while (!camera.open(" +
-           device + ", cv::CAP_" + backend +
+           opened + ", cv::CAP_" + backend +
            ")) std::this_thread::sleep_for(std::chrono::milliseconds(500)); in Python: while not "
            "camera.open(" +
-           device + ", cv2.CAP_" + backend + "): time.sleep(0.5)";
+           opened + ", cv2.CAP_" + backend + "): time.sleep(0.5)";
 }
 
 std::string findAgain(const Facts& f) {
     std::string sentence = camera(f) + " came back as camera " + decimal(f, "backAs") +
                            ": a camera plugged in again gets the lowest number free, and its old "
-                           "one stays taken while any program still holds the old node open, so "
-                           "a program that reopens by number may open nothing, or another "
-                           "camera; ";
+                           "one stays taken while a program holds the old node open";
+    const Facts holders = f.value("holders", Facts::array());
+    if (holders.empty()) {
+        sentence += " (none holds it now)";
+    } else {
+        sentence += ", as ";
+        for (std::size_t k = 0; k < holders.size(); ++k) {
+            if (k > 0) sentence += k + 1 == holders.size() ? " and " : ", ";
+            sentence += text(holders[k], "name") + " (process " +
+                        std::to_string(whole(holders[k], "process")) + ")";
+        }
+        sentence += holders.size() == 1 ? " does here" : " do here";
+    }
+    sentence += ", so a program that reopens by number may open nothing, or another camera; ";
     const Facts& paths = f.at("paths");
     if (paths.empty()) {
         return sentence +

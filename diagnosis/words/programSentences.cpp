@@ -210,6 +210,16 @@ std::string defaultNotOpened(const Facts& f) {
            tried + ") opened it";
 }
 
+std::string keptNode(const Facts& f) {
+    const long long held = whole(f, "descriptors");
+    return "after release(), OpenCV's " + text(f, "backend") + " back end still held " +
+           text(f, "node") + " open (" + std::to_string(held) +
+           (held == 1 ? " descriptor" : " descriptors") + "): while a program that read camera " +
+           decimal(f, "device") +
+           " through it runs, the node stays taken, and the camera unplugged and plugged in "
+           "again comes back under another number; this tool let go of it";
+}
+
 std::string passedOver(const Facts& f) {
     std::string sentence = "cv::VideoCapture(" + decimal(f, "device") + ") passes over " +
                            text(f, "backend") + ", which it tries before " + text(f, "chosen");

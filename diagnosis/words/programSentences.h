@@ -7,14 +7,15 @@
 
 namespace programSentences {
 
-std::string waiting(const Facts& f);             // "waiting"
-std::string defaultBackend(const Facts& f);      // "default.backend"
-std::string defaultNotOpened(const Facts& f);    // "default.not-opened"
-std::string passedOver(const Facts& f);          // "default.passed-over"
-std::string modeTried(const Facts& f);           // "modes.tried"
-std::string modeCode(const Facts& f);            // "modes.code"
-std::string libraryOutput(const Facts& f);       // "read.library-output"
-std::string modeAsked(const Facts& f);           // "mode.asked"
+std::string waiting(const Facts& f);           // "waiting"
+std::string defaultBackend(const Facts& f);    // "default.backend"
+std::string defaultNotOpened(const Facts& f);  // "default.not-opened"
+std::string passedOver(const Facts& f);        // "default.passed-over"
+std::string keptNode(const Facts& f);          // "default.kept-node"
+std::string modeTried(const Facts& f);         // "modes.tried"
+std::string modeCode(const Facts& f);          // "modes.code"
+std::string libraryOutput(const Facts& f);     // "read.library-output"
+std::string modeAsked(const Facts& f);         // "mode.asked"
 
 // The line that opens camera "device" through "backend" in "language" ("C++", "Python") and,
 // where "mode" and "order" are given, asks for that mode as the back end takes it.

@@ -580,6 +580,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"default.backend", programSentences::defaultBackend},
         {"default.not-opened", programSentences::defaultNotOpened},
         {"default.passed-over", programSentences::passedOver},
+        {"default.kept-node", programSentences::keptNode},
         {"modes.tried", programSentences::modeTried},
         {"modes.code", programSentences::modeCode},
         {"read.library-output", programSentences::libraryOutput},

@@ -448,6 +448,33 @@ TEST(LongRead, TheProgressFollowsTheClockAndSaysACameraIsSilentWhileAReadWaits) 
                             " frames, no frame for 3 s, 0 events"));
 }
 
+// Back under another number: the reopen's lines open the number it came back under, as the
+// tool did, and the old one is said to be held only by a program found holding it.
+TEST(LongRead, ARenumberedCameraIsReopenedByItsNewNumberAndItsHolderNamedWhereFound) {
+    ClockRun run;
+    run.timeline.away = {{20, 24}};
+    run.timeline.backAs = 2;
+    const LongReadRecord record = run.read(60);
+    const auto sentences = [&](const std::map<long, std::string>& holders) {
+        std::map<std::string, std::string> told;
+        for (const Finding& finding : judgeLongRead(record, {}, std::nullopt, holders)) {
+            told[finding.id] = sentenceOf(finding);
+        }
+        return told;
+    };
+    const auto nobody = sentences({});
+    EXPECT_THAT(nobody.at("long.code-reopen"),
+                testing::AllOf(testing::HasSubstr("by the number it came back under, 2"),
+                               testing::HasSubstr("while (!camera.open(2, cv::CAP_V4L2))"),
+                               testing::HasSubstr("while not camera.open(2, cv2.CAP_V4L2)")));
+    EXPECT_THAT(nobody.at("long.find-again"),
+                testing::HasSubstr("stays taken while a program holds the old node open (none "
+                                   "holds it now), so"));
+    EXPECT_THAT(sentences({{4242, "python3"}}).at("long.find-again"),
+                testing::HasSubstr("holds the old node open, as python3 (process 4242) does "
+                                   "here, so"));
+}
+
 TEST(LongRead, ACameraGoneIsToldWhenItGoesAndEventsInTheOrderOfTheirMoments) {
     ClockRun run;
     run.timeline.ageMs = [](double at) { return at < 20 ? 600.0 : 40.0; };

@@ -200,9 +200,11 @@ esac
     "$VCAM_OUT/screenshot-window.png" 1 3 -- "$@"' "$helpers/window-shows.py" "${command[@]}")
 # The listing, then each camera that is not a colour one tried, one run after the other.
 [ "$name" = kinds ] && command=(sh "$helpers/kinds-runs.sh" "${command[@]}")
-# Ended with SIGTERM once the camera came back: the summary so far, and exit status 143.
-[ "$name" = long-replug ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py" TERM
-    'came back' -- "${command[@]}")
+# Ended with SIGTERM once the camera came back: the summary so far, and exit status 143. As
+# its long read begins, after the step that opened the camera through GStreamer, the tool holds
+# none of the camera's node that a library left behind.
+[ "$name" = long-replug ] && command=(/usr/bin/python3 "$helpers/signal-on-line.py"
+    --held 'reading camera 0 on for' TERM 'came back' -- "${command[@]}")
 # Ended with Ctrl+C's signal, which wine hands the Windows tool as a console event, once the
 # long read has begun (it says first that Windows keeps no kernel log to read): the summary so
 # far, and exit status 130.
