@@ -53,6 +53,7 @@ std::vector<LongReadCamera> longReadCameras(const std::vector<TrialOutcome>& out
         camera.backend = outcome.backend;
         camera.trialFps = outcome.readFps;
         camera.trialAgeMs = outcome.typicalAgeMs;
+        camera.setFps = outcome.taken.fps;
         cameras.push_back(camera);
     }
     return cameras;

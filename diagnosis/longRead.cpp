@@ -3,6 +3,7 @@
 #include "diagnosis/longRead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -106,6 +107,12 @@ Facts longReadSummary(const LongReadRecord& record) {
                                    {"minutes", rates.size()}};
     }
     summary["trialFps"] = record.trialFps;
+    if (record.setFps > 0) {
+        // Frames the camera made at the rate it was set to while it delivered, and never gave.
+        const double expected = std::max(0.0, record.seconds - record.awaySeconds) * record.setFps;
+        summary["setFps"] = record.setFps;
+        summary["lostFrames"] = std::max(0LL, std::llround(expected) - record.frames);
+    }
     summary["ageStartMs"] = ageAt(record, true);
     summary["ageEndMs"] = ageAt(record, false);
     summary["failedReads"] = record.failedReads;
@@ -132,6 +139,7 @@ Findings judgeLongRead(const LongReadRecord& record,
         quiet.facts["seconds"] = record.seconds;
         quiet.facts["stallAfterSeconds"] = record.stallAfterSeconds;
         quiet.facts["trialFps"] = record.trialFps;
+        if (record.setFps > 0) quiet.facts["setFps"] = record.setFps;
         told.push_back(quiet);
         return told;
     }

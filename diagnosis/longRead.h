@@ -23,6 +23,7 @@ struct LongReadRecord {
     std::string backend;        // "V4L2", "DSHOW"
     double plannedSeconds = 0;  // --duration
     double trialFps = 0;        // the rate the trial measured
+    double setFps = 0;          // the rate the camera was set to; 0: not told
     double trialAgeMs = -1;     // the trial's frames' age, median; -1: not told
     double stallAfterSeconds = 1;
     double seconds = 0;  // how long it ran

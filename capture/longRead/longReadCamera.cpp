@@ -98,6 +98,11 @@ void publish(Loop& loop, double now) {
     loop.shared.cameras[loop.k].index = loop.index;
 }
 
+// The rate the camera should keep: the one it was set to, where told, else its trial's.
+double expectedFps(const Loop& loop) {
+    return loop.camera.setFps > 0 ? loop.camera.setFps : loop.camera.trialFps;
+}
+
 double periodMs(const Loop& loop) {
     return loop.camera.trialFps > 0 ? 1000.0 / loop.camera.trialFps : 0;
 }
@@ -150,6 +155,7 @@ void endSlowStretch(Loop& loop, double at) {
         event.facts["seconds"] = seconds;
         event.facts["fps"] = static_cast<double>(loop.slowFrames) / seconds;
         event.facts["trialFps"] = loop.camera.trialFps;
+        event.facts["setFps"] = loop.camera.setFps;
         post(loop, std::move(event), true);
     }
     loop.slowSince.reset();
@@ -157,14 +163,15 @@ void endSlowStretch(Loop& loop, double at) {
 }
 
 // Closes the buckets that ended before `now` and follows the rate through them: below the
-// trial's, a slow stretch begins; caught up, it ends, and is an event when it lasted. A bucket
-// inside a stall or an absence (`gapSince`: the last frame before one) is neither.
+// rate the camera was set to (or the trial's), a slow stretch begins; caught up, it ends, and is an
+// event when it lasted. A bucket inside a stall or an absence (`gapSince`: the last frame before
+// one) is neither.
 void watchRate(Loop& loop, double now, std::optional<double> gapSince) {
     while (!loop.recent.empty() && loop.recent.front() <= now - lastingSeconds) {
         loop.recent.pop_front();
     }
     const double span = bucketSeconds(loop);
-    const double trialFps = loop.camera.trialFps;
+    const double trialFps = expectedFps(loop);
     while (now >= loop.bucketStart + span) {
         const double bucketEnd = loop.bucketStart + span;
         const double fps = static_cast<double>(loop.bucketFrames) / span;
@@ -380,6 +387,7 @@ void readCameraOn(const LongReadCamera& camera, const LongReadLimits& limits,
     loop.record.plannedSeconds = limits.seconds;
     loop.record.trialFps = camera.trialFps;
     loop.record.trialAgeMs = camera.trialAgeMs;
+    loop.record.setFps = camera.setFps;
     loop.record.stallAfterSeconds = stallThreshold(camera.trialFps);
     if (world.memoryKb) loop.record.memoryStartKb = world.memoryKb();
     if (world.identify) loop.identity = world.identify(camera.deviceIndex);

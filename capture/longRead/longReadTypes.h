@@ -25,6 +25,7 @@ struct LongReadCamera {
     std::string backend;             // the trial's: "V4L2"
     double trialFps = 0;
     double trialAgeMs = -1;
+    double setFps = 0;  // the rate the camera was set to, as the back end reported it; 0: not told
 };
 
 // How long things may take.

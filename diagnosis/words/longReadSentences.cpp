@@ -110,10 +110,13 @@ std::string lost(const Facts& f) {
 }
 
 std::string slow(const Facts& f) {
+    const std::string against = number(f, "setFps") > 0
+                                    ? rate(number(f, "setFps")) + " it was set to (its trial: " +
+                                          rate(number(f, "trialFps")) + ")"
+                                    : rate(number(f, "trialFps")) + " its trial measured";
     return camera(f) + " fell behind " + moment(f) + ": for " + span(number(f, "seconds")) +
-           " its frames came at " + rate(number(f, "fps")) + ", below the " +
-           rate(number(f, "trialFps")) +
-           " its trial measured (a camera that lengthens its exposure in low light, a USB link "
+           " its frames came at " + rate(number(f, "fps")) + ", below the " + against +
+           " (a camera that lengthens its exposure in low light, a USB link "
            "shared with another camera, or a machine too busy to read it)" +
            saidMeanwhile(f);
 }
@@ -146,7 +149,12 @@ std::string summary(const Facts& f) {
                                   ", median " + rate(number(rates, "median")) + ", highest " +
                                   rate(number(rates, "highest"))
                             : "; " + rate(number(rates, "median")) + " over it all";
-        sentence += " (trial: " + rate(number(f, "trialFps")) + ")";
+        sentence += " (trial: " + rate(number(f, "trialFps"));
+        if (whole(f, "lostFrames") > 0) {
+            sentence += "; set to " + rate(number(f, "setFps")) + ", " +
+                        count(whole(f, "lostFrames"), "frame", "frames") + " lost";
+        }
+        sentence += ")";
     }
     if (number(f, "ageStartMs") >= 0 && number(f, "ageEndMs") >= 0) {
         sentence += "; frames " + format("%.0f ms", number(f, "ageStartMs")) +
@@ -169,8 +177,9 @@ std::string summary(const Facts& f) {
 std::string quiet(const Facts& f) {
     return camera(f) + " delivered throughout the " + span(number(f, "seconds")) +
            ": no gap longer than " + seconds(number(f, "stallAfterSeconds")) +
-           ", it never went away, and its rate kept up with the " + rate(number(f, "trialFps")) +
-           " of its trial";
+           ", it never went away, and its rate kept up with the " +
+           (number(f, "setFps") > 0 ? rate(number(f, "setFps")) + " it was set to"
+                                    : rate(number(f, "trialFps")) + " of its trial");
 }
 
 std::string waitBound(const Facts& f) {

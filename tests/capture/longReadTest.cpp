@@ -125,6 +125,8 @@ struct ClockRun {
     std::function<void(const std::vector<LongReadProgress>&)> onProgress;
     std::vector<std::string> kernel;
     std::function<void()> onInterrupt;  // what a signal sent on to the reader does
+    double trialFps = 30;               // what the trial measured
+    double setFps = 0;                  // the rate the camera was set to; 0: not told
 
     LongReadRecord read(double seconds) {
         LongReadWorld world;
@@ -158,8 +160,9 @@ struct ClockRun {
         LongReadCamera camera;
         camera.deviceIndex = 0;
         camera.backend = "V4L2";
-        camera.trialFps = 30;
+        camera.trialFps = trialFps;
         camera.trialAgeMs = 40;
+        camera.setFps = setFps;
         LongReadLimits limits;
         limits.seconds = seconds;
         return runLongRead({camera}, limits, world, watch).at(0);
@@ -446,6 +449,31 @@ TEST(LongRead, TheProgressFollowsTheClockAndSaysACameraIsSilentWhileAReadWaits) 
                                                   {"events", 0}}}),
                 testing::Eq("long read 22.7 s of 30.0 s: " + std::to_string(silent->frames) +
                             " frames, no frame for 3 s, 0 events"));
+}
+
+// A camera set to 25 fps that drops 30 % of its frames throughout: its trial measured the
+// lowered rate, and the long read still tells it fell behind, with the frames it lost.
+TEST(LongRead, FramesLostAreCountedAgainstTheRateTheCameraWasSetTo) {
+    ClockRun run;
+    run.timeline.fps = 17.5;
+    run.trialFps = 17.5;
+    run.setFps = 25;
+    const LongReadRecord record = run.read(90);
+    ASSERT_EQ(idsOf(record.events), std::vector<std::string>{"long.slow"});
+    EXPECT_NEAR(record.events[0].facts.value("seconds", 0.0), 90, 2);
+    EXPECT_THAT(sentenceOf(record.events[0]),
+                testing::HasSubstr("its frames came at 17.5 fps, below the 25.0 fps it was set "
+                                   "to (its trial: 17.5 fps)"));
+    const Facts summary = longReadSummary(record);
+    EXPECT_NEAR(summary["lostFrames"].get<double>(), 90 * 7.5, 5);
+    Finding told{"long.summary"};
+    told.facts = summary;
+    EXPECT_THAT(sentenceOf(told),
+                testing::ContainsRegex("set to 25.0 fps, 6[67][0-9] frames lost"));
+    // Kept up with it: nothing lost, nothing told.
+    run = ClockRun();
+    run.setFps = 30;
+    EXPECT_TRUE(run.read(30).events.empty());
 }
 
 // Back under another number: the reopen's lines open the number it came back under, as the
