@@ -40,7 +40,7 @@ add_vm_scenarios(verdict-first)
 # webcam refused beside another program's stream.
 add_vm_scenarios(together-vivid together-preview together-unplugged usb-bandwidth-needed
                  usb-bandwidth-max usb-bandwidth-other-program)
-# Where the time went: a camera that loses half its frames.
+# Where the time went: a camera that loses half its frames, in its trial and read on for 10 s.
 add_vm_scenarios(dropped-frames)
 # What a program gets that names no back end: GStreamer, or without its camera element V4L2.
 add_vm_scenarios(default-without-v4l2src)

@@ -116,8 +116,8 @@ std::string slow(const Facts& f) {
                                     : rate(number(f, "trialFps")) + " its trial measured";
     return camera(f) + " fell behind " + moment(f) + ": for " + span(number(f, "seconds")) +
            " its frames came at " + rate(number(f, "fps")) + ", below the " + against +
-           " (a camera that lengthens its exposure in low light, a USB link "
-           "shared with another camera, or a machine too busy to read it)" +
+           "; a camera that lengthens its exposure in low light does that, as "
+           "do a USB link shared with another camera and a machine too busy to read it" +
            saidMeanwhile(f);
 }
 
