@@ -115,7 +115,8 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
         progressShown = false;
         return text + diagnosticLine(sentenceOf(finding));
     };
-    watch.progress = [&](const std::vector<LongReadProgress>& progress) -> std::string {
+    watch.progress = [&](const std::vector<LongReadProgress>& progress,
+                         std::optional<int> columns) -> std::string {
         if (!showProgress) return {};
         const Clock::time_point now = Clock::now();
         if (now - lastProgress < (terminal ? Clock::duration(terminalEvery) : plainEvery))
@@ -127,7 +128,7 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
         progressShown = true;
         // No line end: the next one writes over it. Fitted to the terminal's width as it is
         // now, so that it never wraps and leaves a copy behind.
-        return clearLine + fittedProgressLine(facts, standardErrorColumns());
+        return clearLine + fittedProgressLine(facts, columns);
     };
     watch.everyTurn = [&] {
         readKernelLog(log);

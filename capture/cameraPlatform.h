@@ -59,10 +59,6 @@ std::optional<long long> residentKilobytes();
 // Whether standard error goes to a terminal, where a line can be written over.
 bool standardErrorIsTerminal();
 
-// How many columns the terminal of standard error has now; none when it is no terminal or
-// does not say.
-std::optional<int> standardErrorColumns();
-
 // The device node a GStreamer pipeline reads camera `deviceIndex` from ("/dev/video0"); empty
 // where cameras are no nodes.
 std::string cameraNode(int deviceIndex);

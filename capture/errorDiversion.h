@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 struct DivertedErrors {
@@ -20,6 +21,10 @@ std::string takeDivertedLines(DivertedErrors& diverted);
 
 // Adds what the pipe holds now to `diverted.pending`, without waiting for more.
 void readDivertedPipe(DivertedErrors& diverted);
+
+// How many columns the terminal has now where standard error really goes (diverted or not);
+// none when it is no terminal or does not say.
+std::optional<int> divertedColumns(const DivertedErrors& diverted);
 
 // Writes `text` where standard error really goes.
 void passThrough(const DivertedErrors& diverted, const std::string& text);

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/ioctl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -96,12 +95,6 @@ std::optional<long long> residentKilobytes() {
 }
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
-
-std::optional<int> standardErrorColumns() {
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
-    return size.ws_col;
-}
 
 std::string cameraNode(int deviceIndex) { return "/dev/video" + std::to_string(deviceIndex); }
 

@@ -1,11 +1,12 @@
 // Diverts standard error into a pipe that the trial empties after every frame.
+#include "capture/errorDiversion.h"
+
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
-
-#include "capture/errorDiversion.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ DivertedErrors divertStandardError() {
     ::close(ends[1]);
     diverted.pipe = ends[0];
     return diverted;
+}
+
+std::optional<int> divertedColumns(const DivertedErrors& diverted) {
+    winsize size{};
+    const int fd = diverted.saved >= 0 ? diverted.saved : STDERR_FILENO;
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+    return size.ws_col;
 }
 
 void passThrough(const DivertedErrors& diverted, const std::string& text) {

@@ -102,7 +102,10 @@ void tellUntold(LongReadShared& shared, const LongReadWatch& watch, DivertedErro
         if (event) events[k].push_back(std::move(finding));
     }
     advance(progress, now - start);
-    if (watch.progress) passThrough(diverted, watch.progress(progress));
+    if (watch.progress) {
+        // Asked of the terminal the line goes to, not of the pipe standard error is diverted to.
+        passThrough(diverted, watch.progress(progress, divertedColumns(diverted)));
+    }
 }
 
 }  // namespace

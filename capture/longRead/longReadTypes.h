@@ -75,8 +75,10 @@ struct LongReadWatch {
     // The line of camera `k`'s finding: an event as it ends, or what is tried and how long it
     // may take.
     std::function<std::string(std::size_t k, const Finding&)> line;
-    // The progress, asked a few times a second; "" when nothing is to be written now.
-    std::function<std::string(const std::vector<LongReadProgress>&)> progress;
+    // The progress, asked a few times a second, for a terminal `columns` wide where standard
+    // error really goes (none when it is no terminal); "" when nothing is to be written now.
+    std::function<std::string(const std::vector<LongReadProgress>&, std::optional<int> columns)>
+        progress;
     // Whatever else the calling thread does now and then (the kernel's lines are read here).
     std::function<void()> everyTurn;
     // The kernel's lines of camera `k` between two moments, to go with an event.

@@ -91,13 +91,6 @@ std::optional<long long> residentKilobytes() {
 
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
-std::optional<int> standardErrorColumns() {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) return std::nullopt;
-    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-    return columns > 0 ? std::optional<int>(columns) : std::nullopt;
-}
-
 std::string cameraNode(int deviceIndex) {
     (void)deviceIndex;
     return {};

@@ -1,13 +1,13 @@
 // Diverts standard error into a pipe of the C runtime's, emptied without waiting: OpenCV's and
 // its back ends' messages while a camera is read are sorted as on Linux.
+#include "capture/errorDiversion.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <iostream>
-
-#include "capture/errorDiversion.h"
 
 namespace {
 
@@ -45,6 +45,17 @@ DivertedErrors divertStandardError() {
     _close(ends[1]);
     diverted.pipe = ends[0];
     return diverted;
+}
+
+std::optional<int> divertedColumns(const DivertedErrors& diverted) {
+    const int fd = diverted.saved >= 0 ? diverted.saved : _fileno(stderr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (console == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(console, &info) == 0) {
+        return std::nullopt;
+    }
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? std::optional<int>(columns) : std::nullopt;
 }
 
 void passThrough(const DivertedErrors& diverted, const std::string& text) {

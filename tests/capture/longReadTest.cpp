@@ -151,7 +151,7 @@ struct ClockRun {
             toldFindings.push_back(finding);
             return std::string();
         };
-        watch.progress = [this](const std::vector<LongReadProgress>& progress) {
+        watch.progress = [this](const std::vector<LongReadProgress>& progress, std::optional<int>) {
             ++progressAsked;
             if (onProgress) onProgress(progress);
             return std::string();
