@@ -200,6 +200,11 @@ esac
     "$VCAM_OUT/screenshot-window.png" 1 3 -- "$@"' "$helpers/window-shows.py" "${command[@]}")
 # The listing, then each camera that is not a colour one tried, one run after the other.
 [ "$name" = kinds ] && command=(sh "$helpers/kinds-runs.sh" "${command[@]}")
+# Read on with standard error a terminal (tmux), 40 columns wide, then 80 once the first read
+# failed, as the stall goes on: one progress row at any moment, counting the seconds without a
+# frame.
+[ "$name" = long-stall ] && command=(/usr/bin/python3 "$helpers/in-tmux.py"
+    'a read of camera 0 failed' -- "${command[@]}")
 # Ended with SIGTERM once the camera came back: the summary so far, and exit status 143. As
 # its long read begins, after the step that opened the camera through GStreamer, the tool holds
 # none of the camera's node that a library left behind.
