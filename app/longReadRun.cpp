@@ -46,6 +46,7 @@ Facts progressFacts(const LongReadProgress& progress) {
     facts["recentFps"] = progress.recentFps;
     facts["events"] = progress.events;
     facts["silent"] = progress.silent;
+    facts["gone"] = progress.gone;
     facts["sinceFrameSeconds"] = progress.sinceFrameSeconds;
     return facts;
 }
@@ -79,6 +80,13 @@ std::string fittedProgressLine(const std::vector<Facts>& progress, std::optional
     text = line(true);
     if (text.size() > room) text.resize(room);
     return text;
+}
+
+bool progressWanted(const std::vector<LongReadProgress>& progress, bool terminal) {
+    if (terminal) return true;
+    return !std::all_of(progress.begin(), progress.end(), [](const LongReadProgress& camera) {
+        return camera.finished || camera.elapsedSeconds >= camera.totalSeconds;
+    });
 }
 
 LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double seconds,
@@ -117,7 +125,7 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
     };
     watch.progress = [&](const std::vector<LongReadProgress>& progress,
                          std::optional<int> columns) -> std::string {
-        if (!showProgress) return {};
+        if (!showProgress || !progressWanted(progress, terminal)) return {};
         const Clock::time_point now = Clock::now();
         if (now - lastProgress < (terminal ? Clock::duration(terminalEvery) : plainEvery))
             return {};

@@ -35,6 +35,10 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
 // end: whole when it fits, else in brief, else cut to fit.
 std::string fittedProgressLine(const std::vector<Facts>& progress, std::optional<int> columns);
 
+// Whether a progress line is worth writing now: on a terminal while the read goes on; elsewhere
+// (a line a minute) not once every camera reached its end, where the summary follows at once.
+bool progressWanted(const std::vector<LongReadProgress>& progress, bool terminal);
+
 // The exit status of a run whose trials ended with `status`, after `result`: 128 and the
 // signal's number when one ended it, 5 when a camera stalled, went away or fell behind after a
 // trial that passed, `status` otherwise.

@@ -93,8 +93,10 @@ void publish(Loop& loop, double now) {
     progress.elapsedSeconds = now;
     progress.frames = loop.record.frames;
     progress.lastFrameSeconds = loop.lastFrameAt.value_or(-1);
-    const double span = loop.firstFrameAt ? std::min(lastingSeconds, now - *loop.firstFrameAt) : 0;
-    progress.recentFps = span > 0.5 ? static_cast<double>(loop.recent.size()) / span : 0;
+    // Between the first and the last of the recent frames: a rate from the second frame on.
+    const double span = loop.recent.size() >= 2 ? loop.recent.back() - loop.recent.front() : 0;
+    progress.recentFps = span > 0 ? static_cast<double>(loop.recent.size() - 1) / span : 0;
+    progress.gone = loop.episode && loop.episode->gone;
     loop.shared.cameras[loop.k].index = loop.index;
 }
 
@@ -240,6 +242,11 @@ void frameCame(Loop& loop, double now, double ageMs) {
         event.facts["ended"] = "frames-back";
         post(loop, std::move(event), true);
     }
+    // The recent rate is that since the frames came back, not one a stall drags down.
+    if (loop.episode ||
+        (loop.lastFrameAt && now - *loop.lastFrameAt > loop.record.stallAfterSeconds)) {
+        loop.recent.clear();
+    }
     if (!loop.firstFrameAt) loop.firstFrameAt = now;
     loop.lastFrameAt = now;
     ++loop.record.frames;
@@ -288,10 +295,13 @@ void wentAway(Loop& loop, double now) {
     if (loop.episode->gone) return;
     loop.episode->gone = true;
     Finding away{"long.went-away"};
-    away.facts["at"] = now;
+    // The moment the event will say: that of its last frame, not of the read that found it.
+    away.facts["at"] = loop.episode->lastFrameAt;
+    away.facts["foundAt"] = now;
     away.facts["node"] = loop.index;
     away.facts["recoverySeconds"] = loop.limits.recoverySeconds;
     post(loop, std::move(away), false);
+    publish(loop, now);  // the progress says it gone at once, not a rate of before
 }
 
 // A read failed at `now` after waiting `waited`: tries the same capture once more while the

@@ -67,6 +67,7 @@ struct LongReadProgress {
     double sinceFrameSeconds = 0;  // how long it has given no frame, on the clock
     double stallAfterSeconds = 1;  // a stall's threshold for this camera
     bool silent = false;           // no frame for longer than that
+    bool gone = false;             // its node went away, and it is looked for
 };
 
 // What the calling thread does with what the readers found, as text for standard error (written

@@ -78,7 +78,7 @@ std::string stall(const Facts& f) {
 }
 
 std::string gone(const Facts& f) {
-    std::string sentence = camera(f) + " went away " + moment(f) + " (" + failedReads(f) + ")";
+    std::string sentence = camera(f) + " went away " + moment(f) + ", " + failedReads(f) + ",";
     if (!f.value("back", false)) {
         return sentence + " and was not back when the long read ended, " +
                span(number(f, "seconds")) + " later" + saidMeanwhile(f);
@@ -293,17 +293,22 @@ std::string progressLine(const std::vector<Facts>& cameras, bool brief) {
     for (const Facts& f : cameras) {
         line += separator;
         if (cameras.size() > 1) line += (brief ? "" : "camera ") + decimal(f, "device") + " ";
-        // A camera that gives no frame says so, however long its reader waits.
+        // A camera that gives no frame says so, however long its reader waits; one gone says
+        // that, from the moment its node went.
+        const bool gone = f.value("gone", false);
+        const bool silent = f.value("silent", false);
         const std::string pace =
-            f.value("silent", false)
-                ? "no frame for " + format("%.0f s", number(f, "sinceFrameSeconds"))
-                : rate(number(f, "recentFps")) + (brief ? "" : " lately");
+            gone     ? "gone for " + format("%.0f s", number(f, "sinceFrameSeconds"))
+            : silent ? "no frame for " + format("%.0f s", number(f, "sinceFrameSeconds"))
+                     : rate(number(f, "recentFps")) + (brief ? "" : " lately");
+        // The stall or absence under way counts among the events already.
+        const long long events = whole(f, "events") + (gone || silent ? 1 : 0);
         if (brief) {
             line += std::to_string(whole(f, "frames")) + " fr, " + pace + ", " +
-                    std::to_string(whole(f, "events")) + " ev";
+                    std::to_string(events) + " ev";
         } else {
-            line += frames(whole(f, "frames")) + ", " + pace + ", " +
-                    count(whole(f, "events"), "event", "events");
+            line +=
+                frames(whole(f, "frames")) + ", " + pace + ", " + count(events, "event", "events");
         }
         separator = "; ";
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -43,6 +44,8 @@ struct Timeline {
     // the clock into it and hold the read there.
     std::function<void(double& clock, const Span& stall)> inStall;
     bool cutShort = false;  // a signal ended the wait under way: the read fails at once
+    // Called with the clock as each frame comes: a test may hold the read there.
+    std::function<void(double clock)> onFrame;
 };
 
 bool inside(const std::vector<Span>& spans, double t) {
@@ -92,6 +95,7 @@ public:
         }
         clock_ = next;
         timestamp_ = clock_ * 1000 - timeline_.ageMs(clock_);
+        if (timeline_.onFrame) timeline_.onFrame(clock_);
         return true;
     }
 
@@ -124,9 +128,10 @@ struct ClockRun {
     int progressAsked = 0;
     std::function<void(const std::vector<LongReadProgress>&)> onProgress;
     std::vector<std::string> kernel;
-    std::function<void()> onInterrupt;  // what a signal sent on to the reader does
-    double trialFps = 30;               // what the trial measured
-    double setFps = 0;                  // the rate the camera was set to; 0: not told
+    std::function<void()> onInterrupt;          // what a signal sent on to the reader does
+    std::function<void(double clock)> onPause;  // as the reader pauses between tries
+    double trialFps = 30;                       // what the trial measured
+    double setFps = 0;                          // the rate the camera was set to; 0: not told
 
     LongReadRecord read(double seconds) {
         LongReadWorld world;
@@ -141,7 +146,10 @@ struct ClockRun {
             return timeline.away.empty() ? 0 : timeline.backAs;
         };
         world.now = [this] { return clock; };
-        world.pause = [this](double pause) { clock += pause; };
+        world.pause = [this](double pause) {
+            clock += pause;
+            if (onPause) onPause(clock);
+        };
         world.stopAsked = [this] { return stopAt && clock >= *stopAt; };
         world.memoryKb = [] { return std::optional<long long>(50000); };
         if (onInterrupt) world.interrupt = [this](std::thread&) { onInterrupt(); };
@@ -448,7 +456,72 @@ TEST(LongRead, TheProgressFollowsTheClockAndSaysACameraIsSilentWhileAReadWaits) 
                                                   {"sinceFrameSeconds", silent->sinceFrameSeconds},
                                                   {"events", 0}}}),
                 testing::Eq("long read 22.7 s of 30.0 s: " + std::to_string(silent->frames) +
-                            " frames, no frame for 3 s, 0 events"));
+                            " frames, no frame for 3 s, 1 event"));
+}
+
+// What the progress says a moment into trouble and after it: a camera gone is said gone at once,
+// the stall or absence under way counts among the events, and the rate once frames came back is
+// theirs, not one the gap drags down.
+TEST(LongRead, TheProgressSaysTroubleAsItIsAndTheRateOnceItIsOver) {
+    const struct {
+        const char* name;
+        std::function<void(Timeline&)> setUp;
+        double holdAt;  // where the reader is held until the progress was seen there
+        std::function<void(const LongReadProgress&)> check;
+    } cases[] = {
+        {"GoneAtOnce",
+         [](Timeline& t) {
+             t.away = {{20, 30}};
+         },
+         20.3,
+         [](const LongReadProgress& p) {
+             EXPECT_TRUE(p.gone);
+             EXPECT_EQ(p.events, 0);
+         }},
+        {"TheRateAfterAStall",
+         [](Timeline& t) {
+             t.stalls = {{20, 23}};
+         },
+         24.0,
+         [](const LongReadProgress& p) {
+             EXPECT_FALSE(p.gone);
+             EXPECT_FALSE(p.silent);
+             EXPECT_NEAR(p.recentFps, 30, 1);
+         }},
+        {"TheRateOfTheFirstFrames", [](Timeline&) {}, 0.3,
+         [](const LongReadProgress& p) { EXPECT_NEAR(p.recentFps, 30, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockRun run;
+        c.setUp(run.timeline);
+        std::mutex lock;
+        std::condition_variable seen;
+        std::optional<LongReadProgress> shown;
+        const auto hold = [&] {
+            std::unique_lock<std::mutex> waiting(lock);
+            seen.wait_for(waiting, std::chrono::seconds(10), [&] { return shown.has_value(); });
+        };
+        // Held at the first frame, or the first pause between tries to find it, from `holdAt` on.
+        std::atomic<bool> held{false};
+        const auto holdFrom = [&](double at) {
+            if (held || at < c.holdAt) return;
+            held = true;
+            hold();
+        };
+        run.timeline.onFrame = holdFrom;
+        run.onPause = holdFrom;
+        run.onProgress = [&](const std::vector<LongReadProgress>& progress) {
+            const std::lock_guard<std::mutex> waiting(lock);
+            if (!shown && held && progress.at(0).elapsedSeconds >= c.holdAt) {
+                shown = progress.at(0);
+                seen.notify_all();
+            }
+        };
+        run.read(40);
+        ASSERT_TRUE(shown.has_value());
+        c.check(*shown);
+    }
 }
 
 // A camera set to 25 fps that drops 30 % of its frames throughout: its trial measured the
