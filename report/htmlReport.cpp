@@ -37,7 +37,7 @@ li { margin: .35rem 0; overflow-wrap: anywhere; }
 pre { background: #f4f4f6; padding: .5rem .7rem; overflow-x: auto; white-space: pre-wrap; }
 .language { font-size: .8rem; color: #666; margin: .3rem 0 0; }
 table { border-collapse: collapse; } td, th { border: 1px solid #ddd; padding: .2rem .5rem; text-align: left; }
-svg text { font: 11px sans-serif; fill: #333; }
+svg { max-width: 100%; height: auto; } svg text { font: 11px sans-serif; fill: #333; }
 svg .axis { stroke: #333; } svg .grid { stroke: #e4e4e4; }
 svg .series { fill: none; stroke: #1f6fb2; stroke-width: 1.5; } svg .dot { fill: #1f6fb2; }
 svg .age { fill: none; stroke: #999; stroke-dasharray: 2 2; }

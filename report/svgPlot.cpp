@@ -97,10 +97,15 @@ std::string polyline(const std::vector<PlotPoint>& points, const std::string& st
     return svg + "/>";
 }
 
-// The dashed line of what the data is measured against, across the plot at `y`, named.
+// The dashed line of what the data is measured against, across the plot at `y`, named above
+// the plot's area beside a piece of it, clear of the data, which runs along it.
 std::string reference(SvgPlot& plot, double y, const std::string& name) {
     plot.referenceY = y;
-    return line(left, y, right, y, "class=\"reference\"") + label(right - 4, y - 4, name, "end");
+    plot.referenceLabel = {right, top - 5};
+    const double x = right - 7.0 * static_cast<double>(name.size()) - 8;
+    return line(left, y, right, y, "class=\"reference\"") +
+           line(x - 24, top - 9, x - 4, top - 9, "class=\"reference\"") +
+           label(right, top - 5, name, "end");
 }
 
 // At most this many gaps are labelled, each label this many units wide.

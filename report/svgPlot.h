@@ -41,6 +41,7 @@ struct SvgPlot {
     std::vector<PlotPoint> labels;  // where the words of the marks that have them stand
     std::vector<PlotPoint> shades;  // each shaded stretch: x where it starts, y its width
     double referenceY = -1;         // the camera's period, or the trial's rate; -1 when none
+    PlotPoint referenceLabel{};     // where that line's name stands (its right end)
 };
 
 // Each frame's interval from the frames' times (`timestampsMs` the driver's, `arrivalsMs` the

@@ -6,6 +6,7 @@ Each CHECK is one of:
   pictures N     at least N pictures decoded (naturalWidth above 0)
   plot TITLE     an SVG plot titled TITLE, with a caption in words
   text REGEX     the page's text matches REGEX
+  fits WIDTH     in a window WIDTH pixels wide, every plot and picture lies within it
   lead REGEX     what the page says before its machine section (the verdict and what goes with
                  it) matches REGEX, across lines
   hostile TEXT   TEXT (a camera's name made of markup) shown as text, and nothing of it became
@@ -101,6 +102,16 @@ def check(driver, report, checks):
             print(f"--- plot {argument!r}: {caption}")
             if not caption:
                 fail(f"no plot titled {argument!r} with a caption")
+        elif what == "fits":
+            driver.set_window_size(int(argument), 800)
+            outside = run("""
+                return [...document.querySelectorAll('svg, img')]
+                    .filter(e => e.getBoundingClientRect().right > window.innerWidth + 1)
+                    .map(e => e.tagName + ' ' + Math.round(e.getBoundingClientRect().width));""")
+            driver.set_window_size(1000, 800)
+            print(f"--- in a window {argument} pixels wide, beyond it: {outside}")
+            if outside:
+                fail(f"in a window {argument} pixels wide, these do not fit: {outside}")
         elif what == "text":
             if not re.search(argument, text):
                 fail(f"the page's text does not match {argument!r}")

@@ -82,6 +82,8 @@ TEST(FramePlot, steadyFramesLieOnThePeriodLine) {
     const SvgPlot plot = timingPlot(frames, 40);
     ASSERT_EQ(plot.points.size(), 59u);
     for (const PlotPoint& point : plot.points) EXPECT_NEAR(point.y, plot.referenceY, 1e-9);
+    // The period line's name stands clear of the data, which runs along that line: above it all.
+    for (const PlotPoint& point : plot.points) EXPECT_LT(plot.referenceLabel.y + 8, point.y);
     EXPECT_TRUE(plot.marks.empty());
     // The frames spread evenly from left to right.
     const double step = plot.points[1].x - plot.points[0].x;
@@ -148,6 +150,9 @@ TEST(LongReadPlot, aStallIsShadedOverItsSeconds) {
     EXPECT_NEAR(plot.marks[1].x, 64 + 45.0 / 60 * 560, 1e-9);
     // A stretch at half the trial's rate is drawn half as high above the axis.
     EXPECT_NEAR(208 - plot.points[1].y, (208 - plot.referenceY) / 2, 1e-9);
+    // The trial's rate is named clear of the stretches drawn at it, and of the moments' labels.
+    for (const PlotPoint& point : plot.points) EXPECT_LT(plot.referenceLabel.y + 8, point.y);
+    for (const PlotPoint& label : plot.labels) EXPECT_LT(plot.referenceLabel.y + 8, label.y);
     EXPECT_NE(plot.caption.find("no frame from 10.0 s for 15.0 s"), std::string::npos);
     EXPECT_NE(plot.caption.find("back at 45.0 s"), std::string::npos);
 }
