@@ -115,6 +115,14 @@ Facts longReadSummary(const LongReadRecord& record) {
     }
     summary["ageStartMs"] = ageAt(record, true);
     summary["ageEndMs"] = ageAt(record, false);
+    // A camera silent at the end had its last frames' age told well before it.
+    const auto told =
+        std::find_if(record.intervals.rbegin(), record.intervals.rend(),
+                     [](const RateInterval& interval) { return interval.frames > 0; });
+    if (told != record.intervals.rend()) {
+        const double silentFor = record.seconds - (told->atSeconds + told->seconds);
+        if (silentFor > record.stallAfterSeconds) summary["silentAtEndSeconds"] = silentFor;
+    }
     summary["failedReads"] = record.failedReads;
     summary["selectTimeouts"] = record.selectTimeouts;
     summary["otherWarnings"] = record.otherWarnings;

@@ -285,6 +285,12 @@ std::optional<int> whereNow(const Loop& loop) {
     return loop.world.whereNow(loop.identity);
 }
 
+// How long the camera is looked for from `now`: the recovery's bound, or what is left of the read
+// (a second at least, as it is said).
+double recoveryLeft(const Loop& loop, double now) {
+    return std::max(1.0, std::min(loop.limits.recoverySeconds, loop.limits.seconds - now));
+}
+
 bool stopNow(const Loop& loop, double now) {
     return now >= loop.limits.seconds || (loop.world.stopAsked && loop.world.stopAsked());
 }
@@ -299,7 +305,7 @@ void wentAway(Loop& loop, double now) {
     away.facts["at"] = loop.episode->lastFrameAt;
     away.facts["foundAt"] = now;
     away.facts["node"] = loop.index;
-    away.facts["recoverySeconds"] = loop.limits.recoverySeconds;
+    away.facts["recoverySeconds"] = recoveryLeft(loop, now);
     post(loop, std::move(away), false);
     publish(loop, now);  // the progress says it gone at once, not a rate of before
 }
@@ -319,7 +325,7 @@ bool recover(Loop& loop, double now, double waited) {
         episode.failedAt = now;
         loop.episode = episode;
         Finding trying =
-            waitingFor("long-recovery", loop.camera.deviceIndex, loop.limits.recoverySeconds);
+            waitingFor("long-recovery", loop.camera.deviceIndex, recoveryLeft(loop, now));
         trying.facts["at"] = now;
         trying.facts["waitedSeconds"] = waited;
         post(loop, std::move(trying), false);

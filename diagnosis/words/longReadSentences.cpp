@@ -157,9 +157,12 @@ std::string summary(const Facts& f) {
         sentence += ")";
     }
     if (number(f, "ageStartMs") >= 0 && number(f, "ageEndMs") >= 0) {
-        sentence += "; frames " + format("%.0f ms", number(f, "ageStartMs")) +
-                    " old at the start, " + format("%.0f ms", number(f, "ageEndMs")) +
-                    " at the end";
+        sentence +=
+            "; frames " + format("%.0f ms", number(f, "ageStartMs")) + " old at the start, " +
+            format("%.0f ms", number(f, "ageEndMs")) +
+            (f.contains("silentAtEndSeconds")
+                 ? " at its last, " + span(number(f, "silentAtEndSeconds")) + " before the end"
+                 : " at the end");
     }
     if (f.contains("memoryStartKb") && f.contains("memoryEndKb")) {
         sentence += "; the tool's memory " + format("%.1f MB", number(f, "memoryStartKb") / 1024) +

@@ -524,6 +524,34 @@ TEST(LongRead, TheProgressSaysTroubleAsItIsAndTheRateOnceItIsOver) {
     }
 }
 
+// Gone 50 s into a read of 80: it is looked for the 30 s left, and said so, not for 60.
+TEST(LongRead, ACameraGoneNearTheEndIsLookedForWhatIsLeft) {
+    ClockRun run;
+    run.timeline.away = {{50, 1000}};
+    run.read(80);
+    std::map<std::string, double> said;
+    for (const Finding& finding : run.toldFindings) {
+        if (finding.id == "long.went-away") said["went away"] = finding.facts["recoverySeconds"];
+        if (finding.id == "waiting")
+            said[finding.facts.value("step", "")] = finding.facts["seconds"];
+    }
+    EXPECT_NEAR(said["went away"], 30, 0.1);
+    EXPECT_NEAR(said["long-recovery"], 30, 0.1);
+}
+
+// Silent for its last 40 s: the age of its frames is told at its last, not "at the end".
+TEST(LongRead, TheLastFramesAgeOfACameraSilentAtTheEndIsSaidWhen) {
+    ClockRun run;
+    run.timeline.stalls = {{20, 1000}};
+    run.timeline.waitLimit = 100;
+    const LongReadRecord record = run.read(60);
+    Finding summary{"long.summary"};
+    summary.facts = longReadSummary(record);
+    EXPECT_NEAR(summary.facts.value("silentAtEndSeconds", 0.0), 40, 0.1);
+    EXPECT_THAT(sentenceOf(summary),
+                testing::HasSubstr("40 ms at its last, 40.0 s before the end"));
+}
+
 // A camera set to 25 fps that drops 30 % of its frames throughout: its trial measured the
 // lowered rate, and the long read still tells it fell behind, with the frames it lost.
 TEST(LongRead, FramesLostAreCountedAgainstTheRateTheCameraWasSetTo) {

@@ -48,8 +48,10 @@ def main():
     most = 0
     silent = set()
     while True:
-        dead = tmux("display-message", "-p", "-t", "run", "#{pane_dead}", check=False).strip()
-        rows = tmux("capture-pane", "-p", "-t", "run", check=False).splitlines()
+        # One call a look, the pane's rows and then whether its command ended: a busy machine
+        # starts few programs a second.
+        *rows, dead = tmux("capture-pane", "-p", "-t", "run", ";", "display-message", "-p", "-t",
+                           "run", "#{pane_dead}", check=False).splitlines() or [""]
         progress = [row for row in rows if PROGRESS.match(row)]
         most = max(most, len(progress))
         if progress:
@@ -60,9 +62,9 @@ def main():
         if not resized and any(wanted.search(row) for row in rows):
             tmux("resize-window", "-t", "run", "-x", str(WIDE), "-y", str(ROWS))
             width, resized = WIDE, True
-        if dead == "1" or dead == "":
+        if dead.strip() in ("1", ""):
             break
-        time.sleep(0.1)
+        time.sleep(0.05)
     text = tmux("capture-pane", "-p", "-J", "-S", "-", "-E", "-", "-t", "run", check=False)
     tmux("kill-server", check=False)
     # The terminal's rows as written, without tmux's own note that the command ended.
@@ -71,7 +73,8 @@ def main():
     print(f"in-tmux: at most {most} progress row{'s' if most != 1 else ''} at once; at "
           f"{NARROW} columns {seen[NARROW]} captures showed {len(lines[NARROW])} different "
           f"lines, at {WIDE} {seen[WIDE]} showed {len(lines[WIDE])}; {len(silent)} "
-          f"different seconds without a frame counted", file=sys.stderr)
+          f"different second{'s' if len(silent) != 1 else ''} without a frame counted",
+          file=sys.stderr)
     with open(output, "rb") as file:
         sys.stdout.buffer.write(file.read())
     with open(status) as file:
