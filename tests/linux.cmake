@@ -46,8 +46,9 @@ add_vm_scenarios(dropped-frames)
 add_vm_scenarios(default-without-v4l2src)
 # A USB webcam through the kernel's uvcvideo: read as a program would, its metadata node
 # chosen, its cable pulled mid-trial, a link too narrow for its picture, no driver bound, a
-# mode asked that it offers and one it does not.
-add_vm_scenarios(uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound
+# mode asked that it offers and one it does not; named by udev's by-id link, with the verdict
+# only, its identity in the document and its metrics written.
+add_vm_scenarios(uvc-by-id uvc-headless uvc-metadata-node uvc-unplugged uvc-narrow-link uvc-unbound
                  uvc-mode uvc-mode-not-offered)
 # Cameras that are not colour webcams, each a USB camera of its own beside a colour one: an
 # infrared, a thermal and a depth camera, listed by their kind and told what a program gets.

@@ -131,6 +131,7 @@ height=480,framerate=5/1 ! v4l2sink device=/dev/video0") ;;
     uvc-unbound)   # plugged in, but its driver let go of it
         options=(--no-vivid --uvc '' --pre 'echo -n 1-1:1.0 > /sys/bus/usb/drivers/uvcvideo/unbind') ;;
     work-uvc) options=(--no-vivid --uvc '' --xvfb) ;;   # its preview slower than its frames
+    uvc-by-id) options=(--no-vivid --uvc '' --udev) ;;   # udev makes the /dev/v4l links
     uvc-* | wine-uvc | controls-uvc) options=(--no-vivid --uvc '') ;;
     # A laptop's infrared camera, its format GUID Windows Hello's (KSMEDIA_L8_IR).
     wine-infrared) options=(--no-vivid --uvc 'ir:640x360@30 name:"Integrated IR Camera"') ;;
