@@ -110,15 +110,21 @@ AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp,
     }
     figures.medianMs = median(ages);
     figures.worstMs = *std::max_element(ages.begin(), ages.end());
-    if (workMs >= 0) {
-        const double stallFrom = std::max(stallMs, stallPeriods * std::max(periodMs, 0.0));
-        for (std::size_t k = 1; k < read.frames.size(); ++k) {
-            const double waited = read.frames[k].handedMs - read.frames[k - 1].handedMs - workMs;
-            if (waited >= stallFrom) figures.stallMs = std::max(figures.stallMs, waited);
+    const double stallFrom = std::max(stallMs, stallPeriods * std::max(periodMs, 0.0));
+    // Whether the program waited that long beyond its work for the frame it got at `to`.
+    const auto stalledAt = [&](const HandedFrame& from, const HandedFrame& to) {
+        return workMs >= 0 && to.handedMs - from.handedMs - workMs >= stallFrom;
+    };
+    for (std::size_t k = 1; k < read.frames.size(); ++k) {
+        if (stalledAt(read.frames[k - 1], read.frames[k])) {
+            figures.stallMs = std::max(
+                figures.stallMs, read.frames[k].handedMs - read.frames[k - 1].handedMs - workMs);
         }
     }
     if (periodMs <= 0) return figures;
     for (std::size_t k = 1; k < frames.size(); ++k) {
+        // During a stall the camera made no frame: none was missed.
+        if (stalledAt(frames[k - 1], frames[k])) continue;
         // A broken driver's times may lie years apart: no gap counts more than a day's frames.
         const double periods = std::min(
             (frames[k].timestampMs - frames[k - 1].timestampMs) / periodMs, mostFramesInAGap);

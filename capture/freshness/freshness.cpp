@@ -105,6 +105,11 @@ Plan planReads(const FreshnessCamera& camera, const FreshnessWorld& world, doubl
     }
     const double count = static_cast<double>(plan.reads.size());
     plan.windowSeconds = std::clamp((bound - overheads) / count, shortest, preferred);
+    // A read ends with a frame after a whole work: its window is whole works long.
+    if (workMs > 0) {
+        const double work = workMs / 1000;
+        plan.windowSeconds = work * std::max(1.0, std::floor(plan.windowSeconds / work));
+    }
     plan.seconds = std::min(bound, overheads + count * plan.windowSeconds);
     return plan;
 }

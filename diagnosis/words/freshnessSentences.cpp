@@ -28,7 +28,7 @@ std::string wayOf(const Facts& f) {
         return backendWords(f) + " grabbing " + decimal(f, "grabs") + " times a retrieve";
     }
     if (remedy == "reader-thread") return backendWords(f) + " with a reader thread";
-    if (remedy == "appsink-drop") return "GStreamer's dropping appsink in the trial's mode";
+    if (remedy == "appsink-drop") return "GStreamer's dropping appsink";
     if (f.contains("pipeline")) return "GStreamer as cv::VideoCapture(" + device + ") reads it";
     return backendWords(f) + " as the frames come";
 }
@@ -66,7 +66,7 @@ std::string read(const Facts& f) {
     std::string told = sentence + ms(number(f, "medianAgeMs")) + " old";
     if (period > 0) told += format(", %.1f periods", number(f, "medianAgeMs") / period);
     told += " (median of " + std::to_string(counted) + ", worst " + ms(number(f, "worstAgeMs")) +
-            ")" + format("; %.1f fps", number(f, "fps"));
+            ")" + (number(f, "fps") > 0 ? format("; %.1f fps", number(f, "fps")) : std::string());
     // Whether every frame was seen is told only of enough frames, after the queue's first.
     if (period > 0 && counted >= 5) {
         told += whole(f, "skipped") == 0 ? ", every frame the camera made"
@@ -84,9 +84,10 @@ std::string read(const Facts& f) {
 
 std::string best(const Facts& f) {
     return "camera " + decimal(f, "device") + "'s freshest frames for the least cost at " +
-           ms(number(f, "workMs")) + " of work: " + wayOf(f) + ", " + ms(number(f, "medianAgeMs")) +
+           ms(number(f, "workMs")) + ": " + wayOf(f) + ", " + ms(number(f, "medianAgeMs")) +
            " old against " + ms(number(f, "asItComesMs")) + " as they come" +
-           format(" (%.1f a second); its lines follow", number(f, "fps"));
+           (number(f, "fps") > 0 ? format(" (%.1f fps)", number(f, "fps")) : std::string()) +
+           "; its lines follow";
 }
 
 std::vector<CodeLine> remedyCode(const Facts& f) {

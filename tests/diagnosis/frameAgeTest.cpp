@@ -87,13 +87,15 @@ TEST(FrameAge, AStallDuringAReadIsToldAndIsNoBaseline) {
         stalled.frames[k].timestampMs += 8000;
     }
     EXPECT_DOUBLE_EQ(ageFigures(stalled, period, 2, 150).stallMs, 8000 + 200 - 150);
+    // The camera made no frame while it stalled: those 8 s are no frames missed.
+    EXPECT_EQ(ageFigures(stalled, period, 2, 150).skipped, 4 * 8);
     EXPECT_DOUBLE_EQ(ageFigures(paced(remedies::asItComes, 550), period, 2, 150).stallMs, 0);
     const Findings findings =
         judgeFreshness(0, 150, period, {stalled, paced(remedies::readerThread, 30)});
     ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(sentenceOf(findings[0]),
               "read through V4L2 as the frames come: 550 ms old, 13.8 periods (median of 10, worst "
-              "550 ms); 0.9 fps, 236 frames unseen; a stall of 8050 ms: no baseline");
+              "550 ms); 0.9 fps, 32 frames unseen; a stall of 8050 ms: no baseline");
     EXPECT_EQ(findings[2].facts["reason"], "stalled");
     EXPECT_EQ(sentenceOf(findings[2]),
               "no remedy named for camera 0: it sent nothing for 8050 ms while read as the frames "
@@ -214,8 +216,8 @@ TEST(FrameAge, EachReadIsToldWithItsFiguresAndTheBackEndsAnswer) {
          "no frame's own time, so no age; set(CAP_PROP_BUFFERSIZE, 1) refused"},
         {closed, "read through MSMF as the frames come: it could not be opened: can't grab frame"},
         {pipeline,
-         "read through GStreamer's dropping appsink in the trial's mode: 60 ms old, 1.5 periods "
-         "(median of 10, worst 60 ms); 5.0 fps, 36 frames unseen"},
+         "read through GStreamer's dropping appsink: 60 ms old, 1.5 periods (median of 10, worst "
+         "60 ms); 5.0 fps, 36 frames unseen"},
         // A driver whose stamps run ahead of the clock: its frames are new, and that is said.
         {paced(remedies::asItComes, -30),
          "read through V4L2 as the frames come: 0 ms old, 0.0 periods (median of 10, worst 0 "
@@ -263,9 +265,9 @@ TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
         {paced(remedies::bufferOne, 30),
          "V4L2",
          mode,
-         "camera 2's freshest frames for the least cost at 150 ms of work: V4L2 with "
-         "CAP_PROP_BUFFERSIZE 1, 30 ms old against 550 ms as they come (5.0 a second); its lines "
-         "follow",
+         "camera 2's freshest frames for the least cost at 150 ms: V4L2 with CAP_PROP_BUFFERSIZE "
+         "1, "
+         "30 ms old against 550 ms as they come (5.0 fps); its lines follow",
          {"cv::VideoCapture camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FOURCC, "
           "cv::VideoWriter::fourcc('M', 'J', 'P', 'G')); camera.set(cv::CAP_PROP_FRAME_WIDTH, "
           "1280); camera.set(cv::CAP_PROP_FRAME_HEIGHT, 720); camera.set(cv::CAP_PROP_FPS, 30);  "
@@ -302,6 +304,12 @@ TEST(FrameAge, TheRemedyNamedComesWithLinesThatDoIt) {
             c.opening);
         if (!c.best.empty()) {
             EXPECT_EQ(sentenceOf(findings[2]), c.best);
+        }
+        // Prose within 160 characters; only the code may run longer.
+        for (const Finding& finding : findings) {
+            if (finding.id != "fresh.code") {
+                EXPECT_LE(sentenceOf(finding).size(), 160u) << sentenceOf(finding);
+            }
         }
         EXPECT_EQ(codeLines(findings), c.lines);
     }

@@ -227,10 +227,12 @@ esac
     exit $status' sh "${command[@]}")
 # Once the tool has ended, the lines it names (and those of every remedy) are made into programs
 # and run against the camera: each must read its 20 frames and exit 0.
+# Then the tool reads it at 2 s of work a frame, its lines told after "at 2 s: ".
 [ "$name" = work-uvc ] && command=(sh -c 'runner=$0 programs=$1; shift
     "$@" 2> "$VCAM_OUT/tool.err"; status=$?; cat "$VCAM_OUT/tool.err" >&2
-    sh "$runner" "$programs" "$VCAM_OUT/tool.err" >&2 || status=1; exit $status'
-    "$helpers/printed/run-printed.sh" "$printedLines" "${command[@]}")
+    sh "$runner" "$programs" "$VCAM_OUT/tool.err" >&2 || status=1
+    "$1" --device 0 --no-preview --work 2s 2>&1 >/dev/null | sed "s/^/at 2 s: /" >&2
+    exit $status' "$helpers/printed/run-printed.sh" "$printedLines" "${command[@]}")
 if [ -f "$here/$name.keeps" ]; then
     command=(sh -c 'node=$0; settings() { v4l2-ctl -d "$node" --list-ctrls | grep -v -e volatile -e read-only -e has-payload; }
         settings > "$VCAM_OUT/settings-before"; "$@"; status=$?
