@@ -212,17 +212,13 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
         }
     }
     if (byDefault) {
-        Finding none{"fresh.none"};
-        none.facts["device"] = device;
-        none.facts["workMs"] = workMs;
-        none.facts["periodMs"] = periodMs;
-        none.facts["reason"] = "default-fresh";
-        none.facts["backend"] = reads[*byDefault].backend;
-        none.facts["asItComesMs"] = figures[*byDefault].medianMs;
-        none.facts["remedy"] = reads[*best].remedy;
-        none.facts["remedyMs"] = figures[*best].medianMs;
-        findings.push_back(none);
-        return findings;
+        Finding fresh{"fresh.default-fresh"};
+        fresh.facts["device"] = device;
+        fresh.facts["workMs"] = workMs;
+        fresh.facts["backend"] = reads[*byDefault].backend;
+        fresh.facts["asItComesMs"] = figures[*byDefault].medianMs;
+        fresh.facts["trialBackend"] = reads[0].backend;
+        findings.push_back(fresh);
     }
     if (best) {
         const PaceRead& read = reads[*best];

@@ -182,13 +182,6 @@ std::string none(const Facts& f) {
                format(" old, within 1.5 of its %.0f ms periods): nothing to cure",
                       number(f, "periodMs"));
     }
-    if (reason == "default-fresh") {
-        return camera + "'s frames are fresh at " + work + " as cv::VideoCapture(" +
-               decimal(f, "device") + ") reads them, naming no back end, through " +
-               backendWords(f) + " (" + ms(number(f, "asItComesMs")) +
-               " old; the freshest remedy " + ms(number(f, "remedyMs")) +
-               "): such a program needs no cure";
-    }
     if (reason == "stalled") {
         return "no remedy named for " + camera + ": it sent nothing for " +
                ms(number(f, "stallMs")) +
@@ -204,6 +197,14 @@ std::string none(const Facts& f) {
            backendWords(f) + " as they come (" + ms(number(f, "asItComesMs")) +
            " old) at as many frames a second: reading and converting each frame is what takes "
            "the time; a smaller size or a lower rate makes it cheaper";
+}
+
+std::string defaultFresh(const Facts& f) {
+    return "as cv::VideoCapture(" + decimal(f, "device") + ") reads camera " +
+           decimal(f, "device") + ", naming no back end, its frames are fresh at " +
+           ms(number(f, "workMs")) + " of work (" + backendWords(f) + ", " +
+           ms(number(f, "asItComesMs")) + " old): no cure needed; through " +
+           text(f, "trialBackend") + ":";
 }
 
 std::string leftOut(const Facts& f) {

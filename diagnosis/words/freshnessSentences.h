@@ -9,13 +9,14 @@
 
 namespace freshnessSentences {
 
-std::string read(const Facts& f);       // "fresh.read"
-std::string best(const Facts& f);       // "fresh.best"
-std::string code(const Facts& f);       // "fresh.code": a line of code, its place said after it
-std::string none(const Facts& f);       // "fresh.none"
-std::string bufferOne(const Facts& f);  // "fresh.buffer-one"
-std::string notRead(const Facts& f);    // "fresh.not-read"
-std::string leftOut(const Facts& f);    // "fresh.left-out"
+std::string read(const Facts& f);          // "fresh.read"
+std::string best(const Facts& f);          // "fresh.best"
+std::string code(const Facts& f);          // "fresh.code": a line of code, its place said after it
+std::string none(const Facts& f);          // "fresh.none"
+std::string bufferOne(const Facts& f);     // "fresh.buffer-one"
+std::string notRead(const Facts& f);       // "fresh.not-read"
+std::string leftOut(const Facts& f);       // "fresh.left-out"
+std::string defaultFresh(const Facts& f);  // "fresh.default-fresh"
 
 // One line of a remedy's code and where it goes in a program that reads a camera in a loop:
 // "top" (of the file), "open" (opens the camera), "opened" (once it is open), "read" (in place

@@ -614,6 +614,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"fresh.buffer-one", freshnessSentences::bufferOne},
         {"fresh.not-read", freshnessSentences::notRead},
         {"fresh.left-out", freshnessSentences::leftOut},
+        {"fresh.default-fresh", freshnessSentences::defaultFresh},
         {"python.cv2", pythonSentences::cv2},
         {"python.no-cv2", pythonSentences::noCv2},
         {"python.no-gui", pythonSentences::noGui},

@@ -162,11 +162,12 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
         {"AsFreshAsThePaceAllows",
          {paced(remedies::asItComes, 550), paced(remedies::bufferOne, 270)},
          remedies::bufferOne},
-        // What cv::VideoCapture(k) gets through GStreamer is as fresh as the remedy: none needed.
+        // What cv::VideoCapture(k) gets through GStreamer is as fresh as the remedy: that is
+        // said first, and the remedy named for a program that reads through V4L2.
         {"WhatAProgramGetsByDefaultIsFreshAlready",
          {paced(remedies::asItComes, 550), paced(remedies::readerThread, 47),
           paced(remedies::asItComes, 59, 200, 12, "GSTREAMER")},
-         "none: default-fresh"},
+         remedies::readerThread},
         // The dropping pipeline, in the trial's mode, against the trial's back end in that mode,
         // which was fresh already: GStreamer's own pipeline in its largest mode is no baseline.
         {"TheDroppingPipelineAgainstTheTrialsModeOnly",
@@ -179,7 +180,9 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
         const Findings findings = judgeFreshness(0, 150, period, c.reads);
         ASSERT_EQ(findings.size() >= c.reads.size(), true);
         for (std::size_t k = 0; k < c.reads.size(); ++k) EXPECT_EQ(findings[k].id, "fresh.read");
-        const Finding& verdict = findings[c.reads.size()];
+        const bool byDefault = findings[c.reads.size()].id == "fresh.default-fresh";
+        EXPECT_EQ(byDefault, c.name == std::string("WhatAProgramGetsByDefaultIsFreshAlready"));
+        const Finding& verdict = findings[c.reads.size() + (byDefault ? 1 : 0)];
         const std::string named = verdict.id == "fresh.best"
                                       ? verdict.facts["remedy"].get<std::string>()
                                       : "none: " + verdict.facts["reason"].get<std::string>();
@@ -188,7 +191,7 @@ TEST(FrameAge, TheFreshestRemedyWorthItsCostIsNamed) {
         std::size_t code = 0;
         for (const Finding& finding : findings) code += finding.id == "fresh.code";
         EXPECT_EQ(verdict.id == "fresh.best", code >= 2);
-        EXPECT_EQ(findings.size(), c.reads.size() + 1 + code);
+        EXPECT_EQ(findings.size(), c.reads.size() + 1 + code + (byDefault ? 1 : 0));
     }
 }
 
@@ -356,14 +359,17 @@ TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {
         sentenceOf(judgeFreshness(0, 150, period, {paced(remedies::asItComes, 30)}).back()),
         "camera 0's frames are fresh at 150 ms of work through V4L2 (30 ms old, within 1.5 of its "
         "40 ms periods): nothing to cure");
-    EXPECT_EQ(sentenceOf(judgeFreshness(
-                             0, 150, period,
-                             {paced(remedies::asItComes, 550), paced(remedies::readerThread, 47),
-                              paced(remedies::asItComes, 59, 200, 12, "GSTREAMER")})
-                             .back()),
-              "camera 0's frames are fresh at 150 ms of work as cv::VideoCapture(0) reads them, "
-              "naming no back end, through GStreamer (59 ms old; the freshest remedy 47 ms): such "
-              "a program needs no cure");
+    const Findings byDefault =
+        judgeFreshness(0, 150, period,
+                       {paced(remedies::asItComes, 550), paced(remedies::readerThread, 47),
+                        paced(remedies::asItComes, 59, 200, 12, "GSTREAMER")});
+    ASSERT_GE(byDefault.size(), 5u);
+    EXPECT_EQ(sentenceOf(byDefault[3]),
+              "as cv::VideoCapture(0) reads camera 0, naming no back end, its frames are fresh at "
+              "150 ms of work (GStreamer, 59 ms old): no cure needed; through V4L2:");
+    EXPECT_EQ(sentenceOf(byDefault[4]),
+              "camera 0's freshest frames for the least cost at 150 ms: V4L2 with a reader "
+              "thread, 47 ms old against 550 ms as they come (5.0 fps); its lines follow");
     // Where only reading as the frames come fitted in the bound, the queue is the cause.
     EXPECT_EQ(
         sentenceOf(
