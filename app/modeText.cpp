@@ -10,7 +10,7 @@ constexpr double fastestRate = 1000;
 
 std::optional<CameraMode> parseMode(const std::string& text) {
     static const std::regex mode(
-        R"(([1-9][0-9]{0,4})x([1-9][0-9]{0,4})(@([0-9]{1,4})(\.([0-9]{1,3}))?)?(:([A-Za-z0-9 ]{4}))?)");
+        R"(([1-9][0-9]{0,4})x([1-9][0-9]{0,4})(@([0-9]{1,4})(\.([0-9]{1,3}))?)?(:([A-Za-z0-9][A-Za-z0-9 ]{0,3}))?)");
     std::smatch parts;
     if (!std::regex_match(text, parts, mode)) return std::nullopt;
     CameraMode parsed;
@@ -23,7 +23,9 @@ std::optional<CameraMode> parseMode(const std::string& text) {
         if (parsed.fps <= 0 || parsed.fps > fastestRate) return std::nullopt;
     }
     if (parts[8].matched) {
+        // As the tool names formats, without the blanks that pad some codes ("Y16 ").
         parsed.fourcc = parts[8];
+        parsed.fourcc.erase(parsed.fourcc.find_last_not_of(' ') + 1);
         parsed.setFourcc = true;
     }
     return parsed;

@@ -60,8 +60,8 @@ void askForMode(cv::VideoCapture& capture, const CameraMode& mode) {
     for (int property : modePropertyOrder()) {
         switch (property) {
             case cv::CAP_PROP_FOURCC:
-                if (mode.setFourcc && mode.fourcc.size() == 4) {
-                    capture.set(property, fourccCode(mode.fourcc));
+                if (mode.setFourcc && !paddedFourcc(mode.fourcc).empty()) {
+                    capture.set(property, fourccCode(paddedFourcc(mode.fourcc)));
                 }
                 break;
             case cv::CAP_PROP_FRAME_WIDTH:

@@ -108,6 +108,11 @@ std::vector<int> colourCameras(const std::vector<CameraKind>& kinds) {
     return cameras;
 }
 
+std::string paddedFourcc(const std::string& text) {
+    if (text.empty() || text.size() > 4) return {};
+    return text + std::string(4 - text.size(), ' ');
+}
+
 std::string fourccText(unsigned int code) {
     std::string text;
     for (int shift = 0; shift < 32; shift += 8) {

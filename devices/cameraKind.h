@@ -42,3 +42,7 @@ std::vector<int> colourCameras(const std::vector<CameraKind>& kinds);
 // A four-character code as text: "YUYV"; empty for 0 or a code that is not printable. Some
 // codes are padded with blanks ("Y8  "): those are dropped.
 std::string fourccText(unsigned int code);
+
+// The four characters of a code given as fourccText gives it, padded with the blanks it
+// dropped ("Y16" is "Y16 "); empty for a text that is no such code (none, or longer than four).
+std::string paddedFourcc(const std::string& text);

@@ -39,7 +39,7 @@ CameraMode modeOf(const Candidate& candidate, const TakenFormat& taken) {
     // Formats without a code OpenCV can be asked for (DirectShow's RGB formats) are what the
     // back end converts to anyway.
     return {candidate.at.size, fourcc, candidate.at.fps,
-            fourcc != taken.fourcc && fourcc.size() == 4};
+            fourcc != taken.fourcc && !paddedFourcc(fourcc).empty()};
 }
 
 // The candidate that `better` ranks first among those `eligible` lets through; on a tie the

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "devices/cameraKind.h"
 #include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
@@ -333,7 +334,7 @@ std::string openingCode(const Facts& f) {
         const std::string name = property.get<std::string>();
         std::string value;
         if (name == "FOURCC" && mode.value("setFourcc", false)) {
-            const std::string fourcc = text(mode, "fourcc");
+            const std::string fourcc = paddedFourcc(text(mode, "fourcc"));
             if (python) {
                 value = "cv2.VideoWriter_fourcc(*" + quoted(fourcc, '\'') + ")";
             } else {

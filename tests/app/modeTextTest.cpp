@@ -19,7 +19,10 @@ const ModeCase modeCases[] = {
     {"1280x720@30:MJPG", true, 1280, 720, 30, "MJPG"},
     {"1920x1080:YUYV", true, 1920, 1080, 0, "YUYV"},
     {"640x480@29.97", true, 640, 480, 29.97, ""},
-    {"640x480@7.5:Y8  ", true, 640, 480, 7.5, "Y8  "},
+    {"640x480@7.5:Y8  ", true, 640, 480, 7.5, "Y8"},  // as the tool names it, unpadded
+    // Codes of fewer than four characters, as the tool prints them: a thermal camera's Y16.
+    {"160x120@9:Y16", true, 160, 120, 9, "Y16"},
+    {"640x360:Y8I", true, 640, 360, 0, "Y8I"},
     {"16384x16384@1000", true, 16384, 16384, 1000, ""},
     {"", false, 0, 0, 0, ""},
     {"640", false, 0, 0, 0, ""},
@@ -33,7 +36,7 @@ const ModeCase modeCases[] = {
     {"640x480@1001", false, 0, 0, 0, ""},
     {"640x480@30.", false, 0, 0, 0, ""},
     {"640x480@1e3", false, 0, 0, 0, ""},
-    {"640x480:MJP", false, 0, 0, 0, ""},
+    {"640x480: MJP", false, 0, 0, 0, ""},
     {"640x480:MJPEG", false, 0, 0, 0, ""},
     {"640x480:MJ\"G", false, 0, 0, 0, ""},
     {"640x480@30:MJPG ", false, 0, 0, 0, ""},
@@ -50,7 +53,7 @@ TEST(ModeText, OneModeIsReadExactlyOrRefused) {
         EXPECT_EQ(mode.size, cv::Size(c.width, c.height)) << c.text;
         EXPECT_DOUBLE_EQ(mode.fps, c.fps) << c.text;
         EXPECT_EQ(mode.fourcc, c.fourcc) << c.text;
-        EXPECT_EQ(mode.setFourcc, std::string(c.fourcc).size() == 4) << c.text;
+        EXPECT_EQ(mode.setFourcc, !std::string(c.fourcc).empty()) << c.text;
     }
 }
 

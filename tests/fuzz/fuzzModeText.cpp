@@ -23,7 +23,9 @@ bool wellFormed(const std::string& mode) {
     const std::size_t colon = mode.find(':', x);
     const std::size_t end = colon == std::string::npos ? mode.size() : colon;
     if (colon != std::string::npos) {
-        if (mode.size() - colon - 1 != 4) return false;
+        // One to four characters, the first no blank.
+        const std::size_t code = mode.size() - colon - 1;
+        if (code < 1 || code > 4 || mode[colon + 1] == ' ') return false;
         for (std::size_t i = colon + 1; i < mode.size(); ++i) {
             const char c = mode[i];
             if (!(c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
@@ -64,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(mode.size.width >= 1 && mode.size.width <= 16384);
         REQUIRE(mode.size.height >= 1 && mode.size.height <= 16384);
         REQUIRE(mode.fps >= 0 && mode.fps <= 1000);
-        REQUIRE(mode.setFourcc == (mode.fourcc.size() == 4));
+        // A code is kept as the tool names formats: without the blanks that pad it.
+        REQUIRE(mode.setFourcc == !mode.fourcc.empty());
+        REQUIRE(mode.fourcc.size() <= 4 && (mode.fourcc.empty() || mode.fourcc.back() != ' '));
         REQUIRE(printable(mode.fourcc));
     }
     return 0;
