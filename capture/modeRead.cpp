@@ -96,6 +96,7 @@ ModeRead readBurst(cv::VideoCapture& capture) {
             last = Clock::now();
             if (read.frames == 0) first = last;
             tallyFrame(picture, frame);
+            read.frameType = frame.type();
             ++read.frames;
         }
     } catch (const std::exception& error) {

@@ -87,10 +87,11 @@ CameraKind kindOfOffers(const std::vector<FormatOffer>& offers) {
 Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<FormatOffer>& offers,
                         const OwnValuesRead& read,
                         const std::optional<std::vector<int>>& colourCameras,
-                        const std::string& backend, const std::optional<OwnValuesRead>& program) {
+                        const std::string& backend) {
     Finding finding{"kind.values"};
     finding.facts["device"] = deviceIndex;
     finding.facts["kind"] = kindName(kind);
+    finding.facts["backend"] = backend;
     finding.facts["formats"] = formatsFacts(offers);
     finding.facts["colourCameras"] = colourFacts(colourCameras, deviceIndex);
     finding.facts["finished"] = read.finished;
@@ -105,22 +106,7 @@ Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<Form
     if (read.own.type >= 0) finding.facts["own"] = valuesFacts(read.own);
     finding.facts["proven"] = proven;
     if (!read.error.empty()) finding.facts["error"] = read.error;
-    // What a program that names no back end gets, where that is another back end than the one
-    // whose lines are given.
     Findings findings{finding};
-    if (program && (!program->opened || program->backend != backend)) {
-        Finding told{"kind.program"};
-        told.facts["device"] = deviceIndex;
-        if (read.own.type >= 0) told.facts["ownType"] = cv::typeToString(read.own.type);
-        Facts& other = told.facts;
-        other["finished"] = program->finished;
-        other["opened"] = program->opened;
-        other["backend"] = program->backend;
-        if (program->converted.type >= 0) other["converted"] = valuesFacts(program->converted);
-        other["convertOffTaken"] = program->convertOffTaken;
-        if (program->own.type >= 0) other["own"] = valuesFacts(program->own);
-        findings.push_back(std::move(told));
-    }
     if (proven) {
         for (Finding& code : ownValuesCode(deviceIndex, backend, read.own)) {
             findings.push_back(std::move(code));
@@ -131,7 +117,8 @@ Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<Form
 
 std::optional<Finding> explainUnreadFormats(int deviceIndex, const std::vector<FormatOffer>& offers,
                                             const std::vector<std::string>& converted,
-                                            const std::optional<std::vector<int>>& colourCameras) {
+                                            const std::optional<std::vector<int>>& colourCameras,
+                                            const std::string& backend) {
     if (offers.empty()) return std::nullopt;
     for (const FormatOffer& offer : offers) {
         if (std::find(converted.begin(), converted.end(), offer.fourcc) != converted.end()) {
@@ -140,9 +127,18 @@ std::optional<Finding> explainUnreadFormats(int deviceIndex, const std::vector<F
     }
     Finding finding{"open.format-not-read"};
     finding.facts["device"] = deviceIndex;
+    finding.facts["backend"] = backend;
     finding.facts["kind"] = kindName(kindOfOffers(offers));
     finding.facts["formats"] = formatsFacts(offers);
     finding.facts["converted"] = converted;
     finding.facts["colourCameras"] = colourFacts(colourCameras, deviceIndex);
+    return finding;
+}
+
+Finding kindNotRead(int deviceIndex, CameraKind kind, const std::vector<FormatOffer>& offers) {
+    Finding finding{"kind.not-read"};
+    finding.facts["device"] = deviceIndex;
+    finding.facts["kind"] = kindName(kind);
+    finding.facts["formats"] = formatsFacts(offers);
     return finding;
 }

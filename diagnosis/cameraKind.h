@@ -41,18 +41,21 @@ CameraKind kindOfOffers(const std::vector<FormatOffer>& offers);
 
 // "kind.values": camera `deviceIndex`, of `kind`, offering `offers`, read as `read` tells
 // through `backend`; `colourCameras` are the machine's colour cameras by number, where the
-// platform tells them; `program` is the same read through the back end a program that names
-// none gets, where that is another one. With the "kind.code" lines that read its own values
-// (C++, then Python) where that read proved them.
+// platform tells them. With the "kind.code" lines that read its own values (C++, then Python)
+// where that read proved them.
 Findings judgeOwnValues(int deviceIndex, CameraKind kind, const std::vector<FormatOffer>& offers,
                         const OwnValuesRead& read,
                         const std::optional<std::vector<int>>& colourCameras,
-                        const std::string& backend,
-                        const std::optional<OwnValuesRead>& program = std::nullopt);
+                        const std::string& backend);
 
 // "open.format-not-read": camera `deviceIndex` opens as a node, but OpenCV's back end converts
 // none of the formats it offers (a depth camera's Z16); `converted` lists those it does. None
 // where the camera offers one of them, or nothing at all.
 std::optional<Finding> explainUnreadFormats(int deviceIndex, const std::vector<FormatOffer>& offers,
                                             const std::vector<std::string>& converted,
-                                            const std::optional<std::vector<int>>& colourCameras);
+                                            const std::optional<std::vector<int>>& colourCameras,
+                                            const std::string& backend = "V4L2");
+
+// "kind.not-read": camera `deviceIndex` is of `kind`, told by `offers`, and nothing more was read
+// of it (--verdict-only).
+Finding kindNotRead(int deviceIndex, CameraKind kind, const std::vector<FormatOffer>& offers);

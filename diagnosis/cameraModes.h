@@ -30,6 +30,7 @@ struct ModeRead {
     double seconds = 0;     // from the start of the first read to the end of the last
     double fps = 0;         // measured between the first frame and the last; 0 below two frames
     cv::Size size;          // of the frames read
+    int frameType = -1;     // their OpenCV type (CV_8UC3...); -1 when none came
     bool black = false;     // every settled frame was black
     int damagedFrames = 0;  // frames the decoder complained of
     // What the back end reported afterwards with get().

@@ -42,7 +42,7 @@ bool worthAskingAgain(const std::string& backend) { return !whatBackendLacks(bac
 Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
                            const std::vector<std::string>& tried, const std::string& trialBackend,
                            const TakenFormat& taken, double trialFps,
-                           const std::optional<BackendRefusal>& refusal) {
+                           const std::optional<BackendRefusal>& refusal, int trialType) {
     Finding finding{read.opened ? "default.backend" : "default.not-opened"};
     finding.facts["device"] = deviceIndex;
     finding.facts["origin"] = origin;
@@ -67,12 +67,22 @@ Finding defaultBackendRead(int deviceIndex, const std::string& origin, const Mod
     trial["backend"] = trialBackend;
     trial["size"] = sizeFacts(taken.size);
     trial["fps"] = trialFps;
+    // Another type of frame (one grey channel where the trial had three) is told beside.
+    const bool otherType = read.frameType >= 0 && trialType >= 0 && read.frameType != trialType;
+    if (otherType) {
+        finding.facts["type"] = cv::typeToString(read.frameType);
+        trial["type"] = cv::typeToString(trialType);
+    }
     finding.facts["trial"] = trial;
     // The tool's own way, or the same picture at much the same pace: a program gets what the
     // tool read.
     const bool sameSize = read.frames > 0 && read.size == taken.size;
     const bool samePace = trialFps <= 0 || read.fps <= 0 ||
                           (keepsUp(read.fps, trialFps) && keepsUp(trialFps, read.fps));
-    finding.facts["sameAsTrial"] = read.backend == trialBackend || (sameSize && samePace);
+    finding.facts["sameAsTrial"] =
+        read.backend == trialBackend || (sameSize && samePace && !otherType);
+    // The tool's way is not named where a program gets the same picture at least as fast.
+    const bool asFast = sameSize && read.fps > 0 && trialFps > 0 && keepsUp(read.fps, trialFps);
+    finding.facts["trialBetter"] = !asFast;
     return finding;
 }

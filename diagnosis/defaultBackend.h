@@ -50,8 +50,10 @@ std::optional<MissingPiece> whatBackendLacks(const std::string& backend);
 // "default.backend" from what reading camera `deviceIndex` without a back end named gave,
 // beside what the trial read through `trialBackend`; "default.not-opened" when no back end
 // opened it, `tried` naming those OpenCV has. `origin` says whose OpenCV it is ("debian").
-// `refusal` is what the back end that opened it but gave no frame said when asked again.
+// `refusal` is what the back end that opened it but gave no frame said when asked again;
+// `trialType` is the OpenCV type of the trial's frames, where it read some.
 Finding defaultBackendRead(int deviceIndex, const std::string& origin, const ModeRead& read,
                            const std::vector<std::string>& tried, const std::string& trialBackend,
                            const TakenFormat& taken, double trialFps,
-                           const std::optional<BackendRefusal>& refusal = std::nullopt);
+                           const std::optional<BackendRefusal>& refusal = std::nullopt,
+                           int trialType = -1);

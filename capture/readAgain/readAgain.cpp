@@ -139,7 +139,7 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
         finished = noFrame.finished;
     }
     tell(defaultBackendRead(trial.deviceIndex, openCvOrigin(), read, tried, trial.backend,
-                            trial.taken, trial.fps, noFrame.refusal));
+                            trial.taken, trial.fps, noFrame.refusal, trial.frameType));
     tellLibraryOutput(read.library, trial.deviceIndex, "default-backend", tell);
     tellLibraryOutput(noFrame.library, trial.deviceIndex, "default-backend", tell);
     if (read.descriptorsLeft > 0) {

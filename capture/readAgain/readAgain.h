@@ -16,6 +16,7 @@ struct TrialRead {
     int framesRead = 0;
     bool failureExplained = false;  // why it failed is known already: nothing to read again
     double fps = 0;                 // the rate the frames came at
+    int frameType = -1;             // the OpenCV type of its frames; -1 when none came
     TakenFormat taken;
     std::vector<FormatOffer> offers;
     // A program that names no back end reads through Media Foundation, not the trial's.

@@ -98,22 +98,14 @@ CameraQuestions cameraQuestions(int deviceIndex) {
     ask.kind = [deviceIndex] { return kindOfOffers(offeredFormats(deviceIndex, {})); };
     ask.ownValues = [deviceIndex](const std::optional<CameraMode>& mode, CameraKind kind,
                                   const std::vector<FormatOffer>& offers, const Tell& tell) {
-        // A program that names no back end may get another one, which converts on its own terms.
-        const std::vector<cv::VideoCaptureAPIs> backends =
-            cv::videoio_registry::getCameraBackends();
-        const bool otherBackend = !backends.empty() && backends.front() != cameraApi();
         const auto seconds = std::chrono::duration<double>(ownValuesLimit).count();
-        tell(waitingFor("own-values", deviceIndex, otherBackend ? 2 * seconds : seconds));
+        tell(waitingFor("own-values", deviceIndex, seconds));
         OwnValuesRead read = readOwnValues(openCamera, deviceIndex, cameraApi(), mode);
-        std::optional<OwnValuesRead> program;
-        if (otherBackend && read.finished) {
-            program = readOwnValues(openCamera, deviceIndex, cv::CAP_ANY, mode);
-        }
         const std::vector<CameraKind> kinds = listCameraKinds();
         std::optional<std::vector<int>> colour;
         if (!kinds.empty()) colour = colourCameras(kinds);
-        for (Finding& finding : judgeOwnValues(deviceIndex, kind, offers, read, colour,
-                                               backendNameOf(cameraApi()), program)) {
+        for (Finding& finding :
+             judgeOwnValues(deviceIndex, kind, offers, read, colour, backendNameOf(cameraApi()))) {
             tell(std::move(finding));
         }
         return read.ownFrame;
@@ -153,11 +145,19 @@ CameraQuestions cameraQuestions(int deviceIndex) {
     return ask;
 }
 
-CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& options) {
+CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& options,
+                                 int deviceIndex) {
     ask.readAgain = {};
     ask.bufferOne = {};
     ask.settingsSummary = {};
-    ask.ownValues = {};  // the kind stays, told from the formats; its values are a read
+    // The kind stays, told from the formats; its values are a read, which is not made.
+    if (ask.ownValues) {
+        ask.ownValues = [deviceIndex](const std::optional<CameraMode>&, CameraKind kind,
+                                      const std::vector<FormatOffer>& offers, const Tell& tell) {
+            tell(kindNotRead(deviceIndex, kind, offers));
+            return cv::Mat();
+        };
+    }
     if (options.python.empty()) ask.userPython = {};
     return ask;
 }
@@ -173,7 +173,7 @@ TrialOutcome runCaptureTrial(int deviceIndex, const TrialOptions& options, std::
         failedOpening, [&err](const Finding& finding) { writeFinding(err, finding); },
         [&] { capture->open(deviceIndex, cameraApi()); });
     CameraQuestions ask = cameraQuestions(deviceIndex);
-    if (options.verdictOnly) ask = verdictQuestions(ask, options);
+    if (options.verdictOnly) ask = verdictQuestions(ask, options, deviceIndex);
     TrialOutcome outcome = runCaptureTrialOn(capture, platform, out, err, ask);
     outcome.device = deviceIndex;
     outcome.findings.insert(outcome.findings.begin(), failedOpening.findings.begin(),
@@ -191,6 +191,9 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     const char* const invitation = options.invitesEnter ? " Press Enter to exit." : "";
     if (!outcome.opened) {
         if (ask.kind) outlive(outcome, say, [&] { outcome.kind = ask.kind(); });
+        // What it offers, for the report: a camera that does not open may offer only formats
+        // OpenCV does not convert.
+        if (ask.offers) outlive(outcome, say, [&] { outcome.offers = ask.offers(cv::Size()); });
         if (ask.whyNotOpened) {
             // No outcome ends without its reason: where nothing asked tells why, that is said.
             const std::size_t toldBefore = outcome.findings.size();
@@ -275,6 +278,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         trial.fps = frameCount > 1 ? frameCount / elapsedSeconds : 0.0;
         trial.taken = outcome.taken;
         trial.offers = outcome.offers;
+        if (!outcome.lastFrame.empty()) trial.frameType = outcome.lastFrame.type();
         tellWhy(outcome, say, [&](const Tell& told) { ask.readAgain(trial, told); });
     }
     // Frames that stood queued: the cure most programs try is tried on this camera, at the

@@ -21,7 +21,8 @@ CameraQuestions cameraQuestions(int deviceIndex);
 // The questions of a run that gives the verdict and its reason only (--verdict-only): why it
 // failed is still asked, nothing is read after the verdict, and the Pythons only when `options`
 // name one.
-CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& options);
+CameraQuestions verdictQuestions(CameraQuestions ask, const TrialOptions& options,
+                                 int deviceIndex = -1);
 
 // The trial on a capture that has been constructed already. Shows the frames in the
 // window "Preview" when the options say so and the window can be created; otherwise makes no

@@ -87,7 +87,8 @@ std::string ownValues(const Facts& f) {
         return sentence + "; reading it again gave no frame" + why +
                ", so what a program gets is not told" + colourCamerasText(f);
     }
-    sentence += "; by default a program gets " + convertedText(kind, f.at("converted"));
+    sentence += "; through " + text(f, "backend") + " a program gets " +
+                convertedText(kind, f.at("converted")) + " by default";
     if (f.value("proven", false)) {
         sentence += ", and with CAP_PROP_CONVERT_RGB 0 it gets " + ownText(f.at("own"));
     } else if (!f.value("convertOffTaken", false)) {
@@ -98,28 +99,6 @@ std::string ownValues(const Facts& f) {
         sentence += ", and with CAP_PROP_CONVERT_RGB 0 it gave no frame";
     }
     return sentence + colourCamerasText(f);
-}
-
-std::string programRead(const Facts& f) {
-    const std::string opening =
-        "cv::VideoCapture(" + decimal(f, "device") + "), naming no back end, ";
-    if (!f.value("finished", true)) return opening + "did not open the camera within its time";
-    if (!f.value("opened", false)) return opening + "does not open the camera";
-    std::string words =
-        opening + "reads camera " + decimal(f, "device") + " through " + text(f, "backend");
-    if (!f.contains("converted")) return words + ", which gave no frame";
-    const Facts& converted = f["converted"];
-    words += " as " + text(converted, "type") + " (" + rangeText(converted) + ")";
-    if (text(f, "ownType") == text(converted, "type")) {
-        return words + ", the camera's own values as they are";
-    }
-    if (f.contains("own") && f.value("convertOffTaken", false) &&
-        text(f["own"], "type") != text(converted, "type")) {
-        return words + ", and as " + text(f["own"], "type") + " with CAP_PROP_CONVERT_RGB 0";
-    }
-    return words +
-           ", and refuses CAP_PROP_CONVERT_RGB 0 there: name the back end, as the lines "
-           "below do";
 }
 
 std::string ownValuesCode(const Facts& f) {
@@ -133,18 +112,26 @@ std::string formatNotRead(const Facts& f) {
     for (const Facts& fourcc : f.at("converted")) {
         converted += (converted.empty() ? "" : ", ") + fourcc.get<std::string>();
     }
-    std::string sentence =
-        "camera " + decimal(f, "device") +
-        (kind == "colour" || kind == "unknown" ? "" : ", " + article(kind) + ",") +
-        " opens, but OpenCV's back end converts none of its formats: it offers "
-        "only " +
-        formatsText(f.at("formats")) + ", where OpenCV reads " + converted;
+    std::string sentence = "OpenCV's " + text(f, "backend") + " back end does not open camera " +
+                           decimal(f, "device") +
+                           (kind == "colour" || kind == "unknown" ? "" : ", " + article(kind)) +
+                           ": the camera offers only " + formatsText(f.at("formats")) +
+                           ", none of which OpenCV converts (it reads " + converted + ")";
     if (kind == "depth") {
         sentence +=
             "; a depth camera's distances are read with its maker's SDK (librealsense for Intel "
             "RealSense, the Orbbec SDK), not through OpenCV's camera back ends";
     }
     return sentence + colourCamerasText(f);
+}
+
+std::string kindNotRead(const Facts& f) {
+    const std::string camera =
+        whole(f, "device") >= 0 ? "camera " + decimal(f, "device") : "the camera";
+    return camera + " is " + article(text(f, "kind")) + ": it offers only " +
+           formatsText(f.at("formats")) +
+           "; --verdict-only reads nothing after the verdict, so what a program gets from it is "
+           "not told (run without it to see)";
 }
 
 std::string pictureOfKind(const Facts& f, const std::string& measured) {

@@ -9,8 +9,8 @@ namespace kindSentences {
 
 std::string ownValues(const Facts& f);      // "kind.values"
 std::string ownValuesCode(const Facts& f);  // "kind.code"
-std::string programRead(const Facts& f);    // "kind.program"
 std::string formatNotRead(const Facts& f);  // "open.format-not-read"
+std::string kindNotRead(const Facts& f);    // "kind.not-read"
 // A black or flat picture of a camera that is not a colour one: what such a camera shows.
 std::string pictureOfKind(const Facts& f, const std::string& measured);
 

@@ -98,9 +98,9 @@ std::string waiting(const Facts& f) {
     }
     if (step == "own-values") {
         return "reading " + camera +
-               " again as a program gets its frames by default and with CAP_PROP_CONVERT_RGB 0, "
-               "for its own values (up to " +
-               limit + " in all)";
+               " again through the tool's back end, as a program gets its frames by default and "
+               "with CAP_PROP_CONVERT_RGB 0, for its own values (up to " +
+               limit + ")";
     }
     if (step == "bandwidth-way-out") {
         const long long modes = whole(f, "modes");
@@ -189,13 +189,18 @@ std::string defaultBackend(const Facts& f) {
     sentence += " and read " + sizeText(f.at("size"));
     if (!text(f, "fourcc").empty()) sentence += " in " + text(f, "fourcc");
     if (number(f, "fps") > 0) sentence += " at " + measuredRate(number(f, "fps"));
-    if (f.value("sameAsTrial", false)) return sentence + ", as this tool did";
     const Facts& trial = f.at("trial");
+    if (f.contains("type")) {
+        sentence += " as " + text(f, "type") + " frames, where this tool's " +
+                    text(trial, "backend") + " gave " + text(trial, "type");
+    }
+    if (f.value("sameAsTrial", false)) return sentence + ", as this tool did";
     sentence += "; this tool read " + sizeText(trial.at("size"));
     if (number(trial, "fps") > 0) sentence += " at " + measuredRate(number(trial, "fps"));
-    return sentence + " through " + text(trial, "backend") +
-           ": to read it that way, open it with cv::VideoCapture(" + decimal(f, "device") +
-           ", cv::CAP_" + text(trial, "backend") + ")";
+    sentence += " through " + text(trial, "backend");
+    if (!f.value("trialBetter", true)) return sentence;
+    return sentence + ": to read it that way, open it with cv::VideoCapture(" +
+           decimal(f, "device") + ", cv::CAP_" + text(trial, "backend") + ")";
 }
 
 std::string defaultNotOpened(const Facts& f) {

@@ -572,7 +572,7 @@ const std::map<std::string, Sentence>& sentences() {
         {"offers.formats", offersFirst},
         {"kind.values", kindSentences::ownValues},
         {"kind.code", kindSentences::ownValuesCode},
-        {"kind.program", kindSentences::programRead},
+        {"kind.not-read", kindSentences::kindNotRead},
         {"open.format-not-read", kindSentences::formatNotRead},
         {"offers.more-formats", offersAlso},
         {"offers.other-sizes", offersMore},

@@ -597,7 +597,9 @@ TEST(TrialVerdictOnly, AsksWhyButReadsNothingAfterTheVerdict) {
         auto camera = std::make_shared<ScriptedCamera>(failingAt(31, Read::Empty));
         std::ostringstream out;
         std::ostringstream err;
-        runCaptureTrialOn(camera, options, out, err, verdictQuestions(ask, options));
+        runCaptureTrialOn(camera, options, out, err, verdictQuestions(ask, options, 3));
+        EXPECT_THAT(err.str(),
+                    testing::HasSubstr("webcam-check: camera 3 is an infrared camera: "));
         const std::vector<std::string> expected = python.empty()
                                                       ? std::vector<std::string>{"why"}
                                                       : std::vector<std::string>{"why", "pythons"};

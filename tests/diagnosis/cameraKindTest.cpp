@@ -86,11 +86,11 @@ TEST(OwnValues, AThermalCamerasSixteenBitsAreToldWithTheLinesThatReadThem) {
     EXPECT_TRUE(findings[0].facts["proven"].get<bool>());
     EXPECT_EQ(findings[0].facts["own"]["bits"], 16);
     EXPECT_EQ(sentenceOf(findings[0]),
-              "camera 4 is a thermal camera: it offers only Y16 (16-bit Greyscale); by default a "
+              "camera 4 is a thermal camera: it offers only Y16 (16-bit Greyscale); through V4L2 a "
               "program gets CV_8UC3 160x120, the high byte of each 16-bit count in 3 channels, its "
-              "low byte dropped (values 4 to 235), and with CAP_PROP_CONVERT_RGB 0 it gets "
-              "CV_16UC1, the camera's own 16-bit values in one channel (values 1040 to 60395); "
-              "the colour camera is camera 0");
+              "low byte dropped (values 4 to 235) by default, and with CAP_PROP_CONVERT_RGB 0 it "
+              "gets CV_16UC1, the camera's own 16-bit values in one channel (values 1040 to "
+              "60395); the colour camera is camera 0");
     EXPECT_EQ(findings[1].facts["language"], "C++");
     EXPECT_EQ(findings[1].facts["code"],
               "cv::VideoCapture camera(4, cv::CAP_V4L2); camera.set(cv::CAP_PROP_CONVERT_RGB, 0); "
@@ -98,39 +98,6 @@ TEST(OwnValues, AThermalCamerasSixteenBitsAreToldWithTheLinesThatReadThem) {
     EXPECT_EQ(findings[2].facts["code"],
               "camera = cv2.VideoCapture(4, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_CONVERT_RGB, "
               "0); ok, frame = camera.read()");
-}
-
-// A program that names no back end gets GStreamer on Debian, which gives 8 bits in one channel
-// and has no CAP_PROP_CONVERT_RGB: said, with the back end to name; nothing where it is the same.
-TEST(OwnValues, WhatAProgramThatNamesNoBackEndGetsIsToldBeside) {
-    OwnValuesRead program;
-    program.opened = true;
-    program.backend = "GSTREAMER";
-    program.converted = values(CV_8UC1, 16, 235);
-    program.own = program.converted;
-    program.ownFrames = 3;
-    Findings findings = judgeOwnValues(4, CameraKind::Thermal, thermalOffers, thermalRead(),
-                                       std::nullopt, "V4L2", program);
-    ASSERT_EQ(findings.size(), 4u);
-    EXPECT_EQ(findings[1].id, "kind.program");
-    EXPECT_EQ(findings[1].facts["backend"], "GSTREAMER");
-    EXPECT_EQ(sentenceOf(findings[1]),
-              "cv::VideoCapture(4), naming no back end, reads camera 4 through GSTREAMER as "
-              "CV_8UC1 (values 16 to 235), and refuses CAP_PROP_CONVERT_RGB 0 there: name the back "
-              "end, as the lines below do");
-    // An infrared camera's 8 bits in one channel are its own values already.
-    OwnValuesRead infrared = thermalRead();
-    infrared.own = values(CV_8UC1, 16, 235);
-    findings = judgeOwnValues(2, CameraKind::Infrared, {offer("GREY", "", {640, 360}, 30)},
-                              infrared, std::nullopt, "V4L2", program);
-    ASSERT_EQ(findings.size(), 4u);
-    EXPECT_EQ(sentenceOf(findings[1]),
-              "cv::VideoCapture(2), naming no back end, reads camera 2 through GSTREAMER as "
-              "CV_8UC1 (values 16 to 235), the camera's own values as they are");
-    program.backend = "V4L2";
-    findings = judgeOwnValues(4, CameraKind::Thermal, thermalOffers, thermalRead(), std::nullopt,
-                              "V4L2", program);
-    for (const Finding& finding : findings) EXPECT_NE(finding.id, "kind.program");
 }
 
 // What was not proven is not advised: no lines, and the words say what the read gave.
@@ -186,9 +153,9 @@ TEST(UnreadFormats, ADepthCameraThatDoesNotOpenIsToldWhyAndWhatReadsIt) {
         6, {offer("Z16", "16-bit Depth", {640, 480}, 30)}, converted, std::vector<int>{0, 6});
     ASSERT_TRUE(depth);
     EXPECT_EQ(sentenceOf(*depth),
-              "camera 6, a depth camera, opens, but OpenCV's back end converts none of its "
-              "formats: it offers only Z16 (16-bit Depth), where OpenCV reads YUYV, MJPG, Y16, "
-              "GREY; a depth camera's distances are read with its maker's SDK (librealsense for "
+              "OpenCV's V4L2 back end does not open camera 6, a depth camera: the camera offers "
+              "only Z16 (16-bit Depth), none of which OpenCV converts (it reads YUYV, MJPG, Y16, "
+              "GREY); a depth camera's distances are read with its maker's SDK (librealsense for "
               "Intel RealSense, the Orbbec SDK), not through OpenCV's camera back ends; the "
               "colour camera is camera 0");
     // One format OpenCV converts is enough; a camera that tells nothing is not judged.
@@ -196,6 +163,13 @@ TEST(UnreadFormats, ADepthCameraThatDoesNotOpenIsToldWhyAndWhatReadsIt) {
         6, {offer("Z16", "", {640, 480}, 30), offer("GREY", "", {640, 480}, 30)}, converted,
         std::nullopt));
     EXPECT_FALSE(explainUnreadFormats(6, {}, converted, std::nullopt));
+}
+
+TEST(KindNotRead, TheKindIsToldWhereNothingMoreIsRead) {
+    EXPECT_EQ(sentenceOf(kindNotRead(4, CameraKind::Thermal, thermalOffers)),
+              "camera 4 is a thermal camera: it offers only Y16 (16-bit Greyscale); --verdict-only "
+              "reads nothing after the verdict, so what a program gets from it is not told (run "
+              "without it to see)");
 }
 
 TEST(KindPicture, AnInfraredCamerasFlatPictureIsNotAWebcamsFault) {

@@ -153,6 +153,32 @@ TEST(ModeCode, AQuoteInAFormatCodeIsEscaped) {
     EXPECT_NE(lines[1].find("cv2.VideoWriter_fourcc(*'A\\'\\\\B')"), std::string::npos) << lines[1];
 }
 
+// An infrared camera through GStreamer: one grey channel where the tool's V4L2 gave three, at a
+// faster pace, so the tool's way is not offered as the better one.
+TEST(DefaultBackend, AnotherTypeOfFrameIsToldAndASlowerWayIsNotAdvised) {
+    ModeRead gstreamer = readOf({640, 360}, 30, 30);
+    gstreamer.backend = "GSTREAMER";
+    gstreamer.openSeconds = 0.18;
+    gstreamer.frameType = CV_8UC1;
+    const TakenFormat grey{"GREY", {640, 360}, 30};
+    const std::string told = sentenceOf(
+        defaultBackendRead(2, "debian", gstreamer, {}, "V4L2", grey, 16.2, std::nullopt, CV_8UC3));
+    EXPECT_NE(told.find("read 640x360 at 30 fps as CV_8UC1 frames, where this tool's V4L2 gave "
+                        "CV_8UC3; this tool read 640x360 at 16.2 fps through V4L2"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("to read it that way"), std::string::npos) << told;
+    // The same type says nothing of it; a slower program's read still names the tool's way.
+    gstreamer.frameType = CV_8UC3;
+    gstreamer.fps = 10;
+    const std::string slower = sentenceOf(
+        defaultBackendRead(2, "debian", gstreamer, {}, "V4L2", grey, 29.5, std::nullopt, CV_8UC3));
+    EXPECT_EQ(slower.find("CV_8UC"), std::string::npos) << slower;
+    EXPECT_NE(slower.find("to read it that way, open it with cv::VideoCapture(2, cv::CAP_V4L2)"),
+              std::string::npos)
+        << slower;
+}
+
 TEST(DefaultBackend, WhatAProgramGetsBesideWhatTheToolRead) {
     ModeRead gstreamer = readOf({3840, 2160}, 3, 2.04);
     gstreamer.backend = "GSTREAMER";

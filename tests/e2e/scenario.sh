@@ -398,9 +398,10 @@ checks = {
     "thermal proven": values("thermal").get("proven") and values("thermal")["own"]["bits"] == 16
                       and values("thermal")["own"]["highest"] > 255,
     "the colour camera named": values("infrared").get("colourCameras") == [0],
-    "what a program naming no back end gets": [f["facts"]["converted"]["bits"] for f in
-        read("thermal")["trial"]["findings"] if f["id"] == "kind.program"] == [8],
-    "depth explained": read("depth")["trial"]["kind"] == "depth" and len(depth) == 1,
+    "what a program naming no back end gets": [f["facts"].get("type") for f in
+        read("thermal")["trial"]["findings"] if f["id"] == "default.backend"] == ["CV_8UC1"],
+    "depth explained": read("depth")["trial"]["kind"] == "depth" and len(depth) == 1
+                       and [o["fourcc"] for o in read("depth")["trial"]["offers"]] == ["Z16"],
 }
 for what, held in checks.items():
     if not held:
