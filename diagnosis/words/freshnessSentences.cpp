@@ -13,10 +13,8 @@ namespace {
 
 std::string ms(double value) { return format("%.0f ms", value); }
 
-std::string backendWords(const Facts& f) {
-    const std::string backend = text(f, "backend");
-    return backend == "GSTREAMER" ? "GStreamer" : backend;
-}
+// The back end as OpenCV names it (GSTREAMER, V4L2), as the tool's other lines name it.
+std::string backendWords(const Facts& f) { return text(f, "backend"); }
 
 // How the read was made: "V4L2 with CAP_PROP_BUFFERSIZE 1". The pipeline read is in the JSON
 // and in the lines named, not in the sentence.
@@ -29,7 +27,7 @@ std::string wayOf(const Facts& f) {
     }
     if (remedy == "reader-thread") return backendWords(f) + " with a reader thread";
     if (remedy == "appsink-drop") return "GStreamer's dropping appsink";
-    if (f.contains("pipeline")) return "GStreamer as cv::VideoCapture(" + device + ") reads it";
+    if (f.contains("pipeline")) return "GSTREAMER as cv::VideoCapture(" + device + ") reads it";
     return backendWords(f) + " as the frames come";
 }
 

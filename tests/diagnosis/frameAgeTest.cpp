@@ -366,7 +366,7 @@ TEST(FrameAge, WhyNoRemedyIsNamedIsSaid) {
     ASSERT_GE(byDefault.size(), 5u);
     EXPECT_EQ(sentenceOf(byDefault[3]),
               "as cv::VideoCapture(0) reads camera 0, naming no back end, its frames are fresh at "
-              "150 ms of work (GStreamer, 59 ms old): no cure needed; through V4L2:");
+              "150 ms of work (GSTREAMER, 59 ms old): no cure needed; through V4L2:");
     EXPECT_EQ(sentenceOf(byDefault[4]),
               "camera 0's freshest frames for the least cost at 150 ms: V4L2 with a reader "
               "thread, 47 ms old against 550 ms as they come (5.0 fps); its lines follow");
