@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE((parsed.command == Command::BadUsage) == !parsed.error.empty());
     if (parsed.command == Command::Trial || parsed.command == Command::Controls) {
         REQUIRE(!parsed.deviceText.empty());
-        REQUIRE(parsed.deviceText.find_first_not_of("0123456789") == std::string::npos);
-        REQUIRE(parsed.device >= 0);
+        // A number, or a path to be resolved once the devices are looked for.
+        const bool number = parsed.deviceText.find_first_not_of("0123456789") == std::string::npos;
+        const bool path = parsed.deviceText.find_first_of("/\\") != std::string::npos;
+        REQUIRE(number ? parsed.device >= 0 : path && parsed.device == -1);
     } else {
         REQUIRE(parsed.snapshot.empty() || parsed.command == Command::BadUsage ||
                 parsed.command == Command::Help || parsed.command == Command::Version);
