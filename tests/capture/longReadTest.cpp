@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -569,8 +570,11 @@ TEST(LongRead, FramesLostAreCountedAgainstTheRateTheCameraWasSetTo) {
     EXPECT_NEAR(summary["lostFrames"].get<double>(), 90 * 7.5, 5);
     Finding told{"long.summary"};
     told.facts = summary;
+    // The count as the summary has it: GoogleTest's regular expressions on Windows have no
+    // classes, so the sentence is matched on the figure the summary carries.
+    const long long lost = std::llround(summary["lostFrames"].get<double>());
     EXPECT_THAT(sentenceOf(told),
-                testing::ContainsRegex("set to 25.0 fps, 6[67][0-9] frames lost"));
+                testing::HasSubstr("set to 25.0 fps, " + std::to_string(lost) + " frames lost"));
     // Kept up with it: nothing lost, nothing told.
     run = ClockRun();
     run.setFps = 30;
