@@ -227,9 +227,23 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
     return plot;
 }
 
-SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<ReadMoment>& moments,
-                     double seconds, double trialFps) {
+SvgPlot longReadPlot(const std::vector<RateStretch>& measured,
+                     const std::vector<ReadMoment>& moments, double seconds, double trialFps) {
     SvgPlot plot;
+    // Each stretch's rate while the camera delivered: a stall inside it is shaded, not drawn as
+    // a lower rate of the frames around it.
+    std::vector<RateStretch> rates = measured;
+    for (RateStretch& rate : rates) {
+        double away = 0;
+        for (const ReadMoment& gap : moments) {
+            if (gap.seconds <= 0) continue;
+            away +=
+                std::max(0.0, std::min(rate.atSeconds + rate.seconds, gap.atSeconds + gap.seconds) -
+                                  std::max(rate.atSeconds, gap.atSeconds));
+        }
+        const double delivering = rate.seconds - away;
+        if (away > 0) rate.fps = delivering > 0.5 ? rate.fps * rate.seconds / delivering : 0;
+    }
     double highest = trialFps;
     std::vector<double> fps;
     for (const RateStretch& rate : rates) {
@@ -249,8 +263,8 @@ SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<Re
             marked += "; " + moment.label + " at " + number(moment.atSeconds) + " s";
         }
     }
-    plot.caption = "Frames a second over " + number(seconds) + " s of reading on, " +
-                   std::to_string(rates.size()) + " stretches: lowest " +
+    plot.caption = "Frames a second while the camera delivered, over " + number(seconds) +
+                   " s of reading on, " + std::to_string(rates.size()) + " stretches: lowest " +
                    number(fps.empty() ? 0 : *std::min_element(fps.begin(), fps.end())) +
                    " fps, median " + number(median(fps)) + " fps";
     if (trialFps > 0) plot.caption += ", against the trial's " + number(trialFps) + " fps";

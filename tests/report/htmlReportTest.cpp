@@ -140,20 +140,22 @@ TEST(LongReadPlot, aStallIsShadedOverItsSeconds) {
     std::vector<RateStretch> rates;
     for (int k = 0; k < 6; ++k) rates.push_back({k * 10.0, 10.0, k == 1 || k == 2 ? 15.0 : 30.0});
     const SvgPlot plot =
-        longReadPlot(rates, {{10, 15, "stall"}, {40, 0, "gone"}, {45, 0, "back"}}, 60, 30);
+        longReadPlot(rates, {{10, 5, "stall"}, {40, 0, "gone"}, {45, 0, "back"}}, 60, 30);
     ASSERT_EQ(plot.shades.size(), 1u);
     ASSERT_EQ(plot.points.size(), 6u);
     // x runs from 64 to 624 over 60 s: 560 units a minute.
     EXPECT_NEAR(plot.shades[0].x, 64 + 10.0 / 60 * 560, 1e-9);
-    EXPECT_NEAR(plot.shades[0].y, 15.0 / 60 * 560, 1e-9);
+    EXPECT_NEAR(plot.shades[0].y, 5.0 / 60 * 560, 1e-9);
     ASSERT_EQ(plot.marks.size(), 2u);
     EXPECT_NEAR(plot.marks[1].x, 64 + 45.0 / 60 * 560, 1e-9);
-    // A stretch at half the trial's rate is drawn half as high above the axis.
-    EXPECT_NEAR(208 - plot.points[1].y, (208 - plot.referenceY) / 2, 1e-9);
+    // A stretch whose 15 fps came in the 5 s it delivered, a stall its other 5, is drawn at the
+    // 30 it gave; one at half the trial's rate throughout, half as high above the axis.
+    EXPECT_NEAR(plot.points[1].y, plot.referenceY, 1e-9);
+    EXPECT_NEAR(208 - plot.points[2].y, (208 - plot.referenceY) / 2, 1e-9);
     // The trial's rate is named clear of the stretches drawn at it, and of the moments' labels.
     for (const PlotPoint& point : plot.points) EXPECT_LT(plot.referenceLabel.y + 8, point.y);
     for (const PlotPoint& label : plot.labels) EXPECT_LT(plot.referenceLabel.y + 8, label.y);
-    EXPECT_NE(plot.caption.find("no frame from 10.0 s for 15.0 s"), std::string::npos);
+    EXPECT_NE(plot.caption.find("no frame from 10.0 s for 5.0 s"), std::string::npos);
     EXPECT_NE(plot.caption.find("back at 45.0 s"), std::string::npos);
 }
 
