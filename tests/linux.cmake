@@ -64,9 +64,10 @@ add_vm_scenarios(work-vivid work-uvc)
 # reads through V4L2, the system's with Debian's cv2, a venv named with --python, and a cv2.py
 # beside them told, never run.
 add_vm_scenarios(python-everywhere)
-# Read on for minutes after the trial: a USB webcam that stalls for 15 s, and one pulled out and
-# plugged in again, ended with SIGTERM once it came back.
-add_vm_scenarios(long-stall long-replug)
+# Read on for minutes after the trial: a USB webcam that stalls for 15 s, one pulled out and
+# plugged in again, ended with SIGTERM once it came back, and one ended with Ctrl+C's signal
+# while its read waits through a stall.
+add_vm_scenarios(long-stall long-replug long-interrupted)
 # The HTML report opened in headless Chromium: a black picture, and a webcam whose name is
 # markup (the report's of vivid, the USB webcam, two cameras, a stall and the settings come
 # from the scenarios above that ask for one).

@@ -98,6 +98,7 @@ case $name in
     # once it has sent 400 and plugged in again 20 s later (longer than a stall: the kernel's
     # lines of its going are still told when it comes back).
     long-stall) options=(--no-vivid --uvc '' --uvc-stall 1:400:15) ;;
+    long-interrupted) options=(--no-vivid --uvc '' --uvc-stall 1:400:30) ;;
     long-replug) options=(--no-vivid --uvc '' --uvc-unplug f400 --uvc-replug 20) ;;
     wine-second-camera)   # vivid's test pattern 7 is plain red
         options=(--vivid 'n_devs=2 node_types=0x1,0x1' --ctrl 1:test_pattern=7
@@ -206,6 +207,10 @@ esac
 # frame.
 [ "$name" = long-stall ] && command=(/usr/bin/python3 "$helpers/in-tmux.py"
     'a read of camera 0 failed' -- "${command[@]}")
+# Ctrl+C's signal 2 s into the stall, while the long read's read waits for a frame: it ends at
+# once, the stall told as it stood, not when OpenCV's 10 s wait ran out.
+[ "$name" = long-interrupted ] && command=(/usr/bin/python3 "$helpers/signal-in-stall.py"
+    /dev/video0 300 2 INT -- "${command[@]}")
 # Ended with SIGTERM once the camera came back: the summary so far, and exit status 143. As
 # its long read begins, after the step that opened the camera through GStreamer, the tool holds
 # none of the camera's node that a library left behind.
