@@ -128,6 +128,9 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
     const LogLevel before = raise ? cv::utils::logging::setLogLevel(LogLevel::LOG_LEVEL_WARNING)
                                   : cv::utils::logging::getLogLevel();
     DivertedErrors diverted = divertStandardError();
+    // The tool's memory, one process's for all its cameras: asked once at the start and the end.
+    std::optional<long long> memoryStart;
+    if (world.memoryKb) memoryStart = world.memoryKb();
     const double start = world.now();
     std::vector<Findings> events(cameras.size());
     std::vector<std::thread> readers;
@@ -167,6 +170,8 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
         }
     }
     for (std::thread& reader : readers) reader.join();
+    std::optional<long long> memoryEnd;
+    if (world.memoryKb) memoryEnd = world.memoryKb();
     steerStopSignalsAway(false);
     sortLines(shared, diverted);
     tellUntold(shared, watch, diverted, start, world.now(), events);
@@ -176,6 +181,8 @@ std::vector<LongReadRecord> runLongRead(const std::vector<LongReadCamera>& camer
     for (std::size_t k = 0; k < shared.cameras.size(); ++k) {
         LongReadState& state = shared.cameras[k];
         state.record.events = std::move(events[k]);
+        state.record.memoryStartKb = memoryStart;
+        state.record.memoryEndKb = memoryEnd;
         state.record.selectTimeouts = state.selectTimeouts;
         state.record.otherWarnings = state.otherWarnings;
         state.record.firstWarning = state.firstWarning;

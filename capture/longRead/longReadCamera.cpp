@@ -405,7 +405,6 @@ void readCameraOn(const LongReadCamera& camera, const LongReadLimits& limits,
     loop.record.trialAgeMs = camera.trialAgeMs;
     loop.record.setFps = camera.setFps;
     loop.record.stallAfterSeconds = stallThreshold(camera.trialFps);
-    if (world.memoryKb) loop.record.memoryStartKb = world.memoryKb();
     if (world.identify) loop.identity = world.identify(camera.deviceIndex);
     bool lost = false;
     if (!openAgain(loop, camera.deviceIndex)) {
@@ -448,7 +447,6 @@ void readCameraOn(const LongReadCamera& camera, const LongReadLimits& limits,
     closeOpenEvents(loop, end, lost);
     releaseCapture(loop);
     loop.record.seconds = end;
-    if (world.memoryKb) loop.record.memoryEndKb = world.memoryKb();
     const std::lock_guard<std::mutex> hold(shared.lock);
     LongReadState& state = shared.cameras[k];
     state.progress.elapsedSeconds = end;

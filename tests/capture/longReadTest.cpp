@@ -638,6 +638,9 @@ TEST(LongRead, CamerasReadTogetherEachKeepTheirOwnRecord) {
     };
     world.now = [] { return readerClock; };
     world.pause = [](double pause) { readerClock += pause; };
+    // The tool's memory grows a little each time it is asked.
+    std::atomic<long long> asked{0};
+    world.memoryKb = [&] { return std::optional<long long>(90000 + 100 * asked++); };
     std::vector<std::string> told;
     std::vector<std::string> sentences;
     LongReadWatch watch;
@@ -664,6 +667,10 @@ TEST(LongRead, CamerasReadTogetherEachKeepTheirOwnRecord) {
     EXPECT_EQ(records[0].events.front().facts.value("device", -1), 2);
     ASSERT_EQ(sentences.size(), 1u);
     EXPECT_THAT(sentences[0], testing::StartsWith("camera 2 stalled 20.0 s in"));
+    // One process's memory, the same in each camera's summary.
+    EXPECT_EQ(records[0].memoryStartKb, records[1].memoryStartKb);
+    EXPECT_EQ(records[0].memoryEndKb, records[1].memoryEndKb);
+    EXPECT_LT(records[0].memoryStartKb.value_or(0), records[0].memoryEndKb.value_or(0));
 }
 
 TEST(LongRead, RatesPerMinuteCountWholeMinutesTheRestWithTheLast) {
