@@ -48,7 +48,7 @@ std::string eventsOf(const Facts& read) {
     std::vector<std::string> parts;
     if (stalls > 0) parts.push_back("stalled " + times(stalls));
     if (gone > 0) parts.push_back("went away " + times(gone));
-    if (slow > 0) parts.push_back("fell behind its trial's rate " + times(slow));
+    if (slow > 0) parts.push_back("fell behind " + times(slow));
     if (aged > 0) parts.push_back("gave old frames " + times(aged));
     return joined(parts);
 }

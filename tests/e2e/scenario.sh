@@ -210,7 +210,7 @@ esac
 # Ctrl+C's signal 2 s into the stall, while the long read's read waits for a frame: it ends at
 # once, the stall told as it stood, not when OpenCV's 10 s wait ran out.
 [ "$name" = long-interrupted ] && command=(/usr/bin/python3 "$helpers/signal-in-stall.py"
-    /dev/video0 300 2 INT -- "${command[@]}")
+    /dev/video0 'reading camera 0 on for' 30 2 INT -- "${command[@]}")
 # Ended with SIGTERM once the camera came back: the summary so far, and exit status 143. As
 # its long read begins, after the step that opened the camera through GStreamer, the tool holds
 # none of the camera's node that a library left behind.
