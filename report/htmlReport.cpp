@@ -11,6 +11,7 @@
 
 #include "capture/trial/trialSteps.h"
 #include "diagnosis/words/codeLines.h"
+#include "diagnosis/words/longReadSentences.h"
 #include "report/htmlText.h"
 #include "report/jpegPicture.h"
 #include "report/runOutcome.h"
@@ -94,7 +95,18 @@ std::string findingsList(const Facts& findings, bool defaults) {
         const std::string id = finding.value("id", "");
         if (id == "waiting" || id.rfind("python.", 0) == 0) continue;
         if ((id.rfind("default.", 0) == 0) != defaults) continue;
-        html += "<li>" + sentenceHtml(finding.value("sentence", "")) + "</li>\n";
+        html += "<li>" + sentenceHtml(finding.value("sentence", ""));
+        // Every line the kernel logged of an event, where its sentence gives only the first.
+        const Facts kernel =
+            finding.value("facts", Facts::object()).value("kernel", Facts::array());
+        if (kernel.size() > longReadSentences::kernelLinesShown) {
+            html += "<ul class=\"kernel\">";
+            for (const Facts& line : kernel) {
+                html += "<li><code>" + escapeText(line.get<std::string>()) + "</code></li>";
+            }
+            html += "</ul>";
+        }
+        html += "</li>\n";
     }
     return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
 }

@@ -41,10 +41,16 @@ std::string saidMeanwhile(const Facts& f) {
     const Facts& kernel = f["kernel"];
     if (kernel.empty()) return said + "; the kernel logged nothing of the camera meanwhile";
     said += "; the kernel logged: ";
+    // A few, so that the line stays readable; the JSON report and the page hold them all.
+    const std::size_t shown = longReadSentences::kernelLinesShown;
     const char* separator = "";
-    for (const Facts& line : kernel) {
-        said += separator + ("\"" + line.get<std::string>() + "\"");
+    for (std::size_t k = 0; k < kernel.size() && k < shown; ++k) {
+        said += separator + ("\"" + kernel[k].get<std::string>() + "\"");
         separator = ", ";
+    }
+    if (kernel.size() > shown) {
+        said += " and " + count(static_cast<long long>(kernel.size() - shown), "line", "lines") +
+                " more (the report has them all)";
     }
     return said;
 }

@@ -1,12 +1,16 @@
 // The sentences of the long read, for the table of sentences: each from a finding's facts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "diagnosis/finding.h"
 
 namespace longReadSentences {
+
+// How many of the kernel's lines an event's sentence gives; the report holds them all.
+constexpr std::size_t kernelLinesShown = 4;
 
 std::string stall(const Facts& f);        // "long.stall"
 std::string gone(const Facts& f);         // "long.gone"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/words/sentences.h"
 #include "report/htmlReport.h"
 #include "report/htmlText.h"
 #include "report/svgPlot.h"
@@ -329,6 +330,36 @@ TEST(HtmlReport, theFirstLinesSayWhatTheLongReadFoundBesideTheVerdict) {
     EXPECT_NE(html.find("<p class=\"verdict ok\">"), std::string::npos);
     EXPECT_LT(html.find("Read on after the trial: camera 0 delivered throughout the 30.0 s."),
               html.find("<h2>The machine</h2>"));
+}
+
+// An event whose sentence gives the first of the kernel's lines has them all on the page.
+TEST(HtmlReport, everyKernelLineOfAnEventIsOnThePage) {
+    Finding gone{"long.gone"};
+    gone.facts = {
+        {"device", 0}, {"at", 8.0},        {"seconds", 21.0},           {"back", true},
+        {"backAs", 0}, {"failedReads", 1}, {"longestWaitSeconds", 0.0}, {"kernel", Facts::array()}};
+    for (int k = 0; k < 8; ++k)
+        gone.facts["kernel"].push_back("usb 1-1: line " + std::to_string(k));
+    const std::string sentence = sentenceOf(gone);
+    EXPECT_NE(sentence.find("\"usb 1-1: line 3\" and 4 lines more (the report has them all)"),
+              std::string::npos);
+    EXPECT_EQ(sentence.find("line 4"), std::string::npos);
+    ReportPage page;
+    page.report = trialReport(0, "USB Camera");
+    page.trials.push_back(trialPage(0));
+    page.report["trial"]["longRead"] = {
+        {"seconds", 30.0},
+        {"eventful", true},
+        {"summary", {{"trialFps", 30.0}}},
+        {"intervals", Facts::array()},
+        {"events",
+         Facts::array({{{"id", "long.gone"}, {"sentence", sentence}, {"facts", gone.facts}}})},
+        {"findings", Facts::array()}};
+    const std::string html = htmlReport(page);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NE(html.find("<li><code>usb 1-1: line " + std::to_string(k) + "</code></li>"),
+                  std::string::npos);
+    }
 }
 
 TEST(HtmlReport, theTimingPlotSpeaksOfThePeriodTheFindingsJudgedBy) {
