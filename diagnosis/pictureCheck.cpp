@@ -82,9 +82,6 @@ Findings judgePicture(const PictureTally& tally, CameraKind kind) {
         black.facts["brightness"] = brightest;
         black.facts["variation"] = mostVaried;
         black.facts["frames"] = judged;
-        if (kind != CameraKind::Colour && kind != CameraKind::Unknown) {
-            black.facts["kind"] = kindName(kind);
-        }
         findings.push_back(black);
     } else if (mostVaried < flatVariation) {
         Finding flat{"picture.flat-colour"};
@@ -94,10 +91,11 @@ Findings judgePicture(const PictureTally& tally, CameraKind kind) {
         flat.facts["blue"] = colour[0];
         flat.facts["variation"] = mostVaried;
         flat.facts["frames"] = judged;
-        if (kind != CameraKind::Colour && kind != CameraKind::Unknown) {
-            flat.facts["kind"] = kindName(kind);
-        }
         findings.push_back(flat);
+    }
+    // A dark or flat picture is judged by what a camera of its kind shows.
+    if (!findings.empty() && kind != CameraKind::Colour && kind != CameraKind::Unknown) {
+        findings.back().facts["kind"] = kindName(kind);
     }
     if (tally.stillSoFar && tally.looks.size() > 1) {
         Finding still{"picture.still"};

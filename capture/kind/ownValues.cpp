@@ -57,14 +57,6 @@ OwnValuesRead readNow(const CameraOpener& open, int deviceIndex, int api,
 OwnValuesRead readOwnValues(const CameraOpener& open, int deviceIndex, int api,
                             const std::optional<CameraMode>& mode,
                             std::chrono::milliseconds limit) {
-    auto read = std::make_shared<OwnValuesRead>();
-    const bool finished = finishWithin(limit, [read, open, deviceIndex, api, mode] {
-        onCameraThread([&] { *read = readNow(open, deviceIndex, api, mode); });
-    });
-    if (!finished) {
-        OwnValuesRead late;
-        late.finished = false;
-        return late;
-    }
-    return *read;
+    return readWithinLimit<OwnValuesRead>(
+        limit, [open, deviceIndex, api, mode] { return readNow(open, deviceIndex, api, mode); });
 }

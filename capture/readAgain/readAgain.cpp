@@ -23,16 +23,8 @@ double secondsOf(std::chrono::milliseconds limit) { return limit.count() / 1000.
 // `readCamera` on a thread of its own, waited for until `limit`.
 ModeRead readWithin(std::chrono::milliseconds limit, const CameraOpener& open, int deviceIndex,
                     int api, const std::optional<CameraMode>& mode) {
-    auto read = std::make_shared<ModeRead>();
-    const bool finished = finishWithin(limit, [read, open, deviceIndex, api, mode] {
-        onCameraThread([&] { *read = readCamera(open, deviceIndex, api, mode); });
-    });
-    if (!finished) {
-        ModeRead late;
-        late.finished = false;
-        return late;
-    }
-    return *read;
+    return readWithinLimit<ModeRead>(
+        limit, [open, deviceIndex, api, mode] { return readCamera(open, deviceIndex, api, mode); });
 }
 
 // The library's lines a read left that the tool does not know, in one line.
