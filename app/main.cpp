@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
                         double workMs, const Tell& tell) {
                          FreshnessCamera camera =
                              freshnessCamera(outcome.device, mode, outcome.taken);
-                         camera.programBackend =
-                             programBackendOf(outcome.findings, outcome.backend);
+                         camera.programBackend = outcome.programBackend;
                          return readForFreshness(camera, workMs, realFreshnessWorld(), tell);
                      },
                      notAnInterpreter, listCameraKinds}));

@@ -209,15 +209,6 @@ FreshnessWorld realFreshnessWorld() {
     return world;
 }
 
-std::string programBackendOf(const Findings& findings, const std::string& trialBackend) {
-    for (const Finding& finding : findings) {
-        if (finding.id != "default.backend") continue;
-        const std::string backend = finding.facts.value("backend", "");
-        if (backend != trialBackend) return backend;
-    }
-    return {};
-}
-
 Freshness readForFreshness(const FreshnessCamera& camera, double workMs,
                            const FreshnessWorld& world, const Tell& tell) {
     Freshness freshness;

@@ -29,10 +29,6 @@ struct FreshnessCamera {
 FreshnessCamera freshnessCamera(int deviceIndex, const std::optional<CameraMode>& mode,
                                 const TakenFormat& taken);
 
-// The back end the trial's findings say cv::VideoCapture(k) opened the camera through, when it
-// is not `trialBackend`; empty otherwise.
-std::string programBackendOf(const Findings& findings, const std::string& trialBackend);
-
 // What the reads use outside tests.
 struct FreshnessWorld {
     CameraOpener open = openCamera;

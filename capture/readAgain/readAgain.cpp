@@ -88,12 +88,17 @@ bool tellWithoutHardwareTransforms(const TrialRead& trial, const CameraOpener& o
     return again.finished;
 }
 
-// What a program that names no back end gets; false when the read did not end in time and
-// still holds the camera.
-bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
-                        const std::vector<int>& camerasIn, const Tell& tell,
-                        const ReadLimits& limits, const RefusalAsker& askWhy) {
-    if (camerasIn.empty() || backendNameOf(camerasIn.front()) == trial.backend) return true;
+// What the default back end's read gave the steps after it.
+struct DefaultReadEnd {
+    bool finished = true;  // false when the read did not end in time and still holds the camera
+    std::optional<DefaultRead> read;  // where it opened the camera
+};
+
+// What a program that names no back end gets.
+DefaultReadEnd tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
+                                  const std::vector<int>& camerasIn, const Tell& tell,
+                                  const ReadLimits& limits, const RefusalAsker& askWhy) {
+    if (camerasIn.empty() || backendNameOf(camerasIn.front()) == trial.backend) return {};
     tell(waitingFor("default-backend", trial.deviceIndex, secondsOf(limits.defaultBackend)));
     const Clock::time_point start = Clock::now();
     const ModeRead read =
@@ -146,7 +151,10 @@ bool tellDefaultBackend(const TrialRead& trial, const CameraOpener& open,
         read.openSeconds > secondsOf(limits.slowOpen)) {
         finished = tellWithoutHardwareTransforms(trial, open, read, tell, limits);
     }
-    return finished;
+    DefaultReadEnd end;
+    end.finished = finished;
+    if (read.opened) end.read = DefaultRead{read.backend, read.frames, read.size, read.fps};
+    return end;
 }
 
 // The one of `reads` that delivered the most picture a second, at the rate asked or the rate
@@ -193,12 +201,15 @@ void tellModes(const TrialRead& trial, const CameraOpener& open, const Tell& tel
 
 }  // namespace
 
-void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
-               const Tell& tell, const ReadLimits& limits, const RefusalAsker& askWhy) {
-    if (trial.failureExplained) return;
+std::optional<DefaultRead> readAgain(const TrialRead& trial, const CameraOpener& open,
+                                     const std::vector<int>& camerasIn, const Tell& tell,
+                                     const ReadLimits& limits, const RefusalAsker& askWhy) {
+    if (trial.failureExplained) return std::nullopt;
     // A camera that gave the trial nothing would keep a back end waiting for its first frame:
     // only its own modes are tried.
-    if (trial.framesRead > 0 && !tellDefaultBackend(trial, open, camerasIn, tell, limits, askWhy))
-        return;
-    tellModes(trial, open, tell, limits);
+    DefaultReadEnd read;
+    if (trial.framesRead > 0)
+        read = tellDefaultBackend(trial, open, camerasIn, tell, limits, askWhy);
+    if (read.finished) tellModes(trial, open, tell, limits);
+    return read.read;
 }

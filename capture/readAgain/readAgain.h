@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "capture/modeRead.h"
@@ -23,6 +25,15 @@ struct TrialRead {
     bool programsReadThroughMediaFoundation = false;
 };
 
+// What a program that names no back end read of the camera after the trial, where OpenCV's
+// default back end is not the trial's and opened it.
+struct DefaultRead {
+    std::string backend;  // the back end OpenCV opened it through: "GSTREAMER", or the trial's
+    int frames = 0;
+    cv::Size size;   // of its frames
+    double fps = 0;  // the rate they came at; 0 below two frames
+};
+
 // How long each read may take before the tool stops waiting for it.
 struct ReadLimits {
     std::chrono::milliseconds defaultBackend{std::chrono::seconds(30)};
@@ -41,8 +52,10 @@ struct ReadLimits {
 // read would fail the same way. `camerasIn` lists the back ends
 // OpenCV tries for a camera without one named, in order.
 // A back end that OpenCV passed over is asked why, once the camera is free again, by `askWhy`.
+// Gives what the default back end read, where it was read and opened the camera.
 using RefusalAsker = std::function<std::optional<BackendRefusal>(
     const std::string& backend, int deviceIndex, std::chrono::milliseconds limit)>;
-void readAgain(const TrialRead& trial, const CameraOpener& open, const std::vector<int>& camerasIn,
-               const Tell& tell, const ReadLimits& limits = {},
-               const RefusalAsker& askWhy = askWhyRefused);
+std::optional<DefaultRead> readAgain(const TrialRead& trial, const CameraOpener& open,
+                                     const std::vector<int>& camerasIn, const Tell& tell,
+                                     const ReadLimits& limits = {},
+                                     const RefusalAsker& askWhy = askWhyRefused);

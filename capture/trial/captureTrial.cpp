@@ -62,12 +62,8 @@ PythonCameraAsk pythonAsk(const TrialOutcome& outcome, const std::optional<Camer
                    : CameraMode{outcome.taken.size, outcome.taken.fourcc, outcome.taken.fps, false};
     ask.tool = {outcome.backend, outcome.taken.size.width, outcome.taken.size.height,
                 outcome.readFps, ""};
-    for (const Finding& finding : outcome.findings) {
-        if (finding.id != "default.backend" || finding.facts.value("frames", 0) == 0) continue;
-        ask.tool.backend = finding.facts.value("backend", "");
-        ask.tool.width = finding.facts["size"].value("width", 0);
-        ask.tool.height = finding.facts["size"].value("height", 0);
-        ask.tool.fps = finding.facts.value("fps", 0.0);
+    if (const std::optional<DefaultRead>& read = outcome.defaultRead; read && read->frames > 0) {
+        ask.tool = {read->backend, read->size.width, read->size.height, read->fps, ""};
     }
     const Findings code = modeCode(outcome.device, outcome.backend, ask.mode, modePropertyNames());
     const std::string python = sentenceOf(code.back());
@@ -140,7 +136,7 @@ CameraQuestions cameraQuestions(int deviceIndex) {
         for (cv::VideoCaptureAPIs api : cv::videoio_registry::getCameraBackends()) {
             camerasIn.push_back(api);
         }
-        readAgain(trial, openCamera, camerasIn, tell);
+        return readAgain(trial, openCamera, camerasIn, tell);
     };
     return ask;
 }
@@ -279,7 +275,11 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         trial.taken = outcome.taken;
         trial.offers = outcome.offers;
         if (!outcome.lastFrame.empty()) trial.frameType = outcome.lastFrame.type();
-        tellWhy(outcome, say, [&](const Tell& told) { ask.readAgain(trial, told); });
+        tellWhy(outcome, say,
+                [&](const Tell& told) { outcome.defaultRead = ask.readAgain(trial, told); });
+        if (outcome.defaultRead && outcome.defaultRead->backend != outcome.backend) {
+            outcome.programBackend = outcome.defaultRead->backend;
+        }
     }
     // Frames that stood queued: the cure most programs try is tried on this camera, at the
     // trial's pace, before it is named.

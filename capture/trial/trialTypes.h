@@ -50,6 +50,11 @@ struct TrialOutcome {
     cv::Mat lastFrame;                // the last frame that counted; empty when none did
     CameraKind kind = CameraKind::Unknown;  // by the formats it offers, when they were asked
     cv::Mat ownFrame;  // of a camera that is not a colour one: its own values, when read
+    // What a program that names no back end read after the trial, where OpenCV's default back
+    // end is not the trial's and opened the camera; none where it was not read so.
+    std::optional<DefaultRead> defaultRead;
+    // The back end such a program reads through, where it is not `backend`; empty otherwise.
+    std::string programBackend;
 };
 
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
@@ -70,8 +75,8 @@ struct CameraQuestions {
         ownValues;
     // What its USB link carries, asked when the frames came slower than the camera was set to.
     std::function<std::optional<UsbLink>()> usbLink;
-    // Reads the camera again the ways a program would.
-    std::function<void(const TrialRead&, const Tell&)> readAgain;
+    // Reads the camera again the ways a program would; gives what the default back end read.
+    std::function<std::optional<DefaultRead>(const TrialRead&, const Tell&)> readAgain;
     // The lines that read this camera in a mode it delivered, as asked through `backend`.
     std::function<Findings(const CameraMode&, const std::string& backend)> modeCode;
     // After frames stood queued (typically `trialAgeMs` old): CAP_PROP_BUFFERSIZE 1 read in

@@ -362,7 +362,7 @@ TEST_F(ScriptRun, TrialAsJsonHoldsTheVerdictAndEveryFindingWithItsSentence) {
             camera->takesSize = true;
             return camera;
         };
-        readAgain(trial, open, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, tell);
+        return readAgain(trial, open, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, tell);
     };
     EXPECT_EQ(run({"--device", "0", "--json", "--no-preview"}, always), 0);
     const json report = json::parse(out.str());  // standard output holds the document alone

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/cameraPlatform.h"
 #include "capture/modeRead.h"
 #include "capture/trial/captureTrial.h"
 #include "capture/trial/trialSteps.h"
@@ -264,9 +265,10 @@ TEST(TrialVerdict, ComesBeforeTheQuestionsAfterTheTrialAndTheInvitationAfterThem
             record();
             return std::vector<FormatOffer>{};
         };
-        ask.readAgain = [&](const TrialRead&, const Tell& tell) {
+        ask.readAgain = [&](const TrialRead&, const Tell& tell) -> std::optional<DefaultRead> {
             record();
             tell(Finding{"trial.device-held"});
+            return std::nullopt;
         };
         runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
         EXPECT_GE(outputWhenAsked.size(), 2u);
@@ -290,8 +292,9 @@ TEST(TrialWhy, AStopExplainedLeavesNothingToReadAgain) {
             gone.facts["frames"] = frames;
             return explained ? Findings{gone} : Findings{};
         };
-        ask.readAgain = [&](const TrialRead& trial, const Tell&) {
+        ask.readAgain = [&](const TrialRead& trial, const Tell&) -> std::optional<DefaultRead> {
             toldExplained = trial.failureExplained;
+            return std::nullopt;
         };
         runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
         ASSERT_TRUE(toldExplained);
@@ -317,8 +320,9 @@ TEST(TrialWhy, AStreamRefusedBandwidthLeavesModesToRead) {
                 "controllers": []})");
             tell(why);
         };
-        ask.readAgain = [&](const TrialRead& trial, const Tell&) {
+        ask.readAgain = [&](const TrialRead& trial, const Tell&) -> std::optional<DefaultRead> {
             toldExplained = trial.failureExplained;
+            return std::nullopt;
         };
         runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
         ASSERT_TRUE(toldExplained);
@@ -573,7 +577,10 @@ TEST(TrialVerdictOnly, AsksWhyButReadsNothingAfterTheVerdict) {
             asked.push_back("why");
             return Findings{};
         };
-        ask.readAgain = [&](const TrialRead&, const Tell&) { asked.push_back("read again"); };
+        ask.readAgain = [&](const TrialRead&, const Tell&) -> std::optional<DefaultRead> {
+            asked.push_back("read again");
+            return std::nullopt;
+        };
         ask.settingsSummary = [&] {
             asked.push_back("settings");
             return Findings{};
@@ -604,6 +611,47 @@ TEST(TrialVerdictOnly, AsksWhyButReadsNothingAfterTheVerdict) {
                                                       ? std::vector<std::string>{"why"}
                                                       : std::vector<std::string>{"why", "pythons"};
         EXPECT_EQ(asked, expected) << python;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What OpenCV's default back end read after the trial is the outcome's: the back end a program
+// reads through where it is not the trial's, and what the Pythons are told the tool read.
+TEST(TrialAfterwards, TheOutcomeCarriesWhatTheDefaultBackEndRead) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string trialBackend = backendNameOf(cameraApi());
+    const struct {
+        const char* name;
+        std::optional<DefaultRead> read;
+        std::string programBackend;
+    } cases[] = {
+        {"AnotherBackEnd", DefaultRead{"GSTREAMER", 30, {640, 480}, 29.5}, "GSTREAMER"},
+        {"TheTrialsOwn", DefaultRead{trialBackend, 30, {640, 480}, 29.5}, ""},
+        {"NotRead", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+        std::optional<DefaultRead> pythonsGot;
+        CameraQuestions ask;
+        ask.readAgain = [&](const TrialRead&, const Tell&) { return c.read; };
+        ask.userPython = [&](TrialOutcome outcome, const std::optional<CameraMode>&,
+                             const std::string&, const Tell&) { pythonsGot = outcome.defaultRead; };
+        std::ostringstream out;
+        std::ostringstream err;
+        const TrialOutcome outcome =
+            runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
+        EXPECT_EQ(outcome.programBackend, c.programBackend);
+        ASSERT_EQ(outcome.defaultRead.has_value(), c.read.has_value());
+        ASSERT_EQ(pythonsGot.has_value(), c.read.has_value());
+        if (!c.read) continue;
+        EXPECT_EQ(outcome.defaultRead->backend, c.read->backend);
+        EXPECT_EQ(outcome.defaultRead->size, cv::Size(640, 480));
+        EXPECT_EQ(pythonsGot->frames, 30);
+        EXPECT_EQ(pythonsGot->fps, 29.5);
     }
 }
 

@@ -228,14 +228,6 @@ TEST(Freshness, GStreamersOwnPipelinesAreReadWhereProgramsGetGStreamer) {
 }
 
 TEST(Freshness, WhatProgramsGetIsReadOnlyWhereItIsAnotherBackEnd) {
-    const auto found = [](const char* backend) {
-        Finding read{"default.backend"};
-        read.facts["backend"] = backend;
-        return Findings{Finding{"trial.frames-read"}, read};
-    };
-    EXPECT_EQ(programBackendOf(found("GSTREAMER"), "V4L2"), "GSTREAMER");
-    EXPECT_EQ(programBackendOf(found("DSHOW"), "DSHOW"), "");
-    EXPECT_EQ(programBackendOf({}, "V4L2"), "");
     // Another back end that is not GStreamer: read with none named, and asked one buffer.
     std::vector<int> opened;
     FreshnessCamera asTaken = camera();

@@ -158,6 +158,50 @@ TEST(DefaultBackend, ABackEndPassedOverIsNamedBeforeTheOneThatOpened) {
     EXPECT_TRUE(cameras.opened[0]->released);
 }
 
+// What the default back end read is given back to the trial's steps as it was read: where it
+// opened the camera, through whichever back end, and only then.
+TEST(DefaultBackend, WhatItReadIsGivenBackWhereItOpenedTheCamera) {
+    const struct {
+        const char* name;
+        int framesRead;  // by the trial
+        std::vector<int> camerasIn;
+        int opensAs;  // the back end the camera opened with none named says it is; -1: none opens
+        std::optional<int> frames;  // what the read gives back; none: nothing
+    } cases[] = {
+        {"AnotherBackEndThatDelivers",
+         60,
+         {cv::CAP_GSTREAMER, cv::CAP_V4L2},
+         cv::CAP_GSTREAMER,
+         30},
+        {"TheTrialsOwnAfterOnePassedOver", 60, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, cv::CAP_V4L2, 30},
+        {"NoBackEndOpensIt", 60, {cv::CAP_GSTREAMER, cv::CAP_V4L2}, -1, std::nullopt},
+        {"TheTrialsOwnIsTheDefault", 60, {cv::CAP_V4L2}, cv::CAP_V4L2, std::nullopt},
+        {"NotReadAfterATrialThatReadNothing",
+         0,
+         {cv::CAP_GSTREAMER},
+         cv::CAP_GSTREAMER,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cameras cameras;
+        cameras.make = [&c](int api) {
+            const bool opens = api != cv::CAP_ANY || c.opensAs >= 0;
+            return camera(
+                api == cv::CAP_ANY ? c.opensAs : api, [](int) { return Read::Frame; }, opens);
+        };
+        const std::optional<DefaultRead> read = readAgain(
+            trialOf(c.framesRead), cameras.opener(), c.camerasIn, [](Finding) {}, {},
+            answerNothing);
+        ASSERT_EQ(read.has_value(), c.frames.has_value());
+        if (!read) continue;
+        EXPECT_EQ(read->backend, backendNameOf(c.opensAs));
+        EXPECT_EQ(read->frames, *c.frames);
+        EXPECT_EQ(read->size, cv::Size(64, 48));
+        EXPECT_GT(read->fps, 0);
+    }
+}
+
 // Whether OpenCV here would pass over a GStreamer worth asking why.
 bool gstreamerAskable() {
     return cv::videoio_registry::isBackendBuiltIn(cv::CAP_GSTREAMER) &&
