@@ -192,29 +192,32 @@ double typicalAge(const std::vector<FrameTiming>& frames) {
 
 bool keepsUp(double fps, double rate) { return fps >= keptShare * rate; }
 
-Findings judgeTiming(const TimingTally& tally, double setFps) {
+TimingJudged judgeTiming(const TimingTally& tally, double setFps) {
+    TimingJudged judged;
     const std::vector<FrameTiming>& frames = tally.frames;
-    if (frames.size() < fewestFrames) return {};
+    if (frames.size() < fewestFrames) return judged;
     bool steady = false;
     const std::vector<double> intervals = driverIntervals(frames, &steady);
-    double driverFps = 0;
     double periodMs = 0;
     if (!intervals.empty()) {
         double sum = 0;
         for (double interval : intervals) sum += interval;
-        driverFps = 1000.0 * static_cast<double>(intervals.size()) / sum;
+        judged.driverFps = 1000.0 * static_cast<double>(intervals.size()) / sum;
         periodMs = cameraPeriod(intervals, setFps);
     }
+    judged.pace = judgePace(frames, setFps, judged.driverFps);
+    if (intervals.empty()) return judged;
+    judged.gaps = judgeGaps(frames, periodMs, steady);
+    if (!steady) return judged;
+    judged.age = judgeAge(frames, periodMs);
+    if (judged.age) judged.queuedAgeMs = typicalAge(frames);
+    return judged;
+}
 
+Findings timingFindings(const TimingJudged& judged) {
     Findings findings;
-    if (std::optional<Finding> pace = judgePace(frames, setFps, driverFps)) {
-        findings.push_back(*pace);
+    for (const std::optional<Finding>* found : {&judged.pace, &judged.gaps, &judged.age}) {
+        if (*found) findings.push_back(**found);
     }
-    if (intervals.empty()) return findings;
-    if (std::optional<Finding> gaps = judgeGaps(frames, periodMs, steady)) {
-        findings.push_back(*gaps);
-    }
-    if (!steady) return findings;
-    if (std::optional<Finding> age = judgeAge(frames, periodMs)) findings.push_back(*age);
     return findings;
 }

@@ -2,6 +2,7 @@
 // frame is when the program gets it.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "diagnosis/finding.h"
@@ -29,8 +30,21 @@ bool keepsUp(double fps, double rate);
 // driver's timestamps are not on the steady clock, or not told.
 double typicalAge(const std::vector<FrameTiming>& frames);
 
-// What was wrong with the pace ("timing.pace": the frames came clearly slower than the camera
-// was set to, and where the time went), the gaps in the driver's timestamps ("timing.gaps"),
-// and frames that waited in the back end's queue ("timing.age"); none when nothing was.
-// `setFps` is the rate the camera was set to, 0 or less when the back end does not say.
-Findings judgeTiming(const TimingTally& tally, double setFps);
+// What was wrong with the trial's time, each where it was, and the figures the steps after it
+// go by.
+struct TimingJudged {
+    // "timing.pace": the frames came clearly slower than the camera was set to, and where the
+    // time went.
+    std::optional<Finding> pace;
+    std::optional<Finding> gaps;  // "timing.gaps": the gaps in the driver's timestamps
+    std::optional<Finding> age;   // "timing.age": frames that waited in the back end's queue
+    double driverFps = 0;         // the rate of the driver's timestamps; 0 when they give none
+    double queuedAgeMs = -1;      // how old frames that stood queued typically were; -1: none did
+};
+
+// Judges the pace, the gaps and the age of the frames of `tally`. `setFps` is the rate the
+// camera was set to, 0 or less when the back end does not say.
+TimingJudged judgeTiming(const TimingTally& tally, double setFps);
+
+// What was found, in the order told: the pace, the gaps, the age; none when nothing was wrong.
+Findings timingFindings(const TimingJudged& judged);

@@ -73,14 +73,6 @@ PythonCameraAsk pythonAsk(const TrialOutcome& outcome, const std::optional<Camer
     return ask;
 }
 
-// The finding that frames stood queued in the trial, if one was told.
-const Finding* queuedFrames(const Findings& findings) {
-    for (const Finding& finding : findings) {
-        if (finding.id == "timing.age") return &finding;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 CameraQuestions cameraQuestions(int deviceIndex) {
@@ -283,13 +275,11 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     }
     // Frames that stood queued: the cure most programs try is tried on this camera, at the
     // trial's pace, before it is named.
-    const Finding* queued = queuedFrames(outcome.findings);
-    if (released && ask.bufferOne && queued != nullptr) {
-        const double trialAgeMs = queued->facts.value("typicalMs", 0.0);
+    if (released && ask.bufferOne && outcome.queuedAgeMs >= 0) {
         const double workMs = workEachFrameMs(outcome.frames);
         tellWhy(outcome, say, [&](const Tell& told) {
             if (std::optional<Finding> proof =
-                    ask.bufferOne(options.mode, outcome.taken, trialAgeMs, workMs, told)) {
+                    ask.bufferOne(options.mode, outcome.taken, outcome.queuedAgeMs, workMs, told)) {
                 told(std::move(*proof));
             }
         });

@@ -136,20 +136,23 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
     const int frameCount = outcome.framesRead;
     tell(outcome, say,
          framesReadFinding(frameCount, tallies.picture.size, elapsedSeconds, outcome.backend));
-    for (Finding& finding : judgeTiming(tallies.timing, setFps)) {
+    TimingJudged timing = judgeTiming(tallies.timing, setFps);
+    if (timing.pace) {
+        tell(outcome, say, std::move(*timing.pace));
         // Slower than the camera was set to, whatever took the loop's time: the link may be
         // what held the camera back.
-        const bool slow = finding.id == "timing.pace";
-        const double driverFps = finding.facts.value("driverFps", 0.0);
-        tell(outcome, say, std::move(finding));
-        if (!slow || !ask.usbLink) continue;
         std::optional<UsbLink> link;
-        outlive(outcome, say, [&] { link = ask.usbLink(); });
-        if (!link) continue;
-        if (std::optional<Finding> limited = judgeUsbLink(*link, outcome.taken, driverFps)) {
-            tell(outcome, say, *limited);
+        if (ask.usbLink) outlive(outcome, say, [&] { link = ask.usbLink(); });
+        if (link) {
+            if (std::optional<Finding> limited =
+                    judgeUsbLink(*link, outcome.taken, timing.driverFps)) {
+                tell(outcome, say, *limited);
+            }
         }
     }
+    if (timing.gaps) tell(outcome, say, std::move(*timing.gaps));
+    if (timing.age) tell(outcome, say, std::move(*timing.age));
+    outcome.queuedAgeMs = timing.queuedAgeMs;
     if (std::optional<Finding> damaged = judgeDecoder(tallies.decoder, frameCount)) {
         tell(outcome, say, *damaged);
     }

@@ -45,6 +45,7 @@ struct TrialOutcome {
     std::optional<bool> modeTaken;    // whether the camera delivered the mode asked, if one was
     double readFps = 0;               // the rate the frames came at, when more than one did
     double typicalAgeMs = -1;         // how old they were when read (median); -1: not told
+    double queuedAgeMs = -1;          // the same, where they stood queued; -1 otherwise
     std::vector<FrameTiming> frames;  // each frame's times, in the order read
     Findings findings;                // in the order they were told on standard error
     cv::Mat lastFrame;                // the last frame that counted; empty when none did

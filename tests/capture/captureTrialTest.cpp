@@ -409,6 +409,41 @@ TEST(TrialTiming, TheDriversTimestampsTellHowOldTheFramesAre) {
     EXPECT_EQ(outcome.findings[1].facts["periodMs"], 1.0);
 }
 
+// Frames judged to stand queued give the age the cure of one buffer is read against; frames
+// whose age the driver does not tell give none, and that cure is not read.
+TEST(TrialTiming, FramesThatStoodQueuedAreReadAgainWithOneBufferAtTheirAge) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const bool timestamped : {true, false}) {
+        SCOPED_TRACE(timestamped ? "timestamped a second ago" : "no timestamps");
+        auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
+        const double madeMs = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count() -
+                              1000;
+        camera->timestamp = [madeMs, timestamped](int n) { return timestamped ? madeMs + n : -1; };
+        camera->fps = 1;
+        std::optional<double> askedAgeMs;
+        CameraQuestions ask;
+        ask.bufferOne = [&](const std::optional<CameraMode>&, const TakenFormat&, double trialAgeMs,
+                            double, const Tell&) -> std::optional<Finding> {
+            askedAgeMs = trialAgeMs;
+            return std::nullopt;
+        };
+        std::ostringstream out;
+        std::ostringstream err;
+        const TrialOutcome outcome =
+            runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
+        ASSERT_EQ(askedAgeMs.has_value(), timestamped);
+        if (!timestamped) {
+            EXPECT_EQ(outcome.queuedAgeMs, -1);
+            continue;
+        }
+        EXPECT_GT(outcome.queuedAgeMs, 0);
+        EXPECT_EQ(outcome.queuedAgeMs, outcome.typicalAgeMs);
+        EXPECT_EQ(*askedAgeMs, outcome.queuedAgeMs);
+    }
+}
+
 TEST(TrialTiming, WithoutAWindowNoTimeGoesToShowing) {
     // Asking the driver's time of a frame is slow here, as a busy machine can make any step;
     // with nothing shown, the slow loop must not be put down to the preview.

@@ -237,7 +237,7 @@ TEST_P(FrameTimes, SayWhereTheTimeWentWithTheFigures) {
     const TimingCase& c = GetParam();
     TimingTally tally;
     for (int n = 0; n < c.count; ++n) tally.frames.push_back(c.frames(n));
-    const Findings findings = judgeTiming(tally, c.setFps);
+    const Findings findings = timingFindings(judgeTiming(tally, c.setFps));
     std::vector<std::string> ids;
     for (const Finding& finding : findings) ids.push_back(finding.id);
     ASSERT_EQ(ids, c.ids);

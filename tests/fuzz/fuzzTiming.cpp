@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.ageMs = input.ConsumeFloatingPointInRange<double>(-1e13, 1e13);
         tally.frames.push_back(frame);
     }
-    const Findings findings = judgeTiming(tally, setFps);
+    const Findings findings = timingFindings(judgeTiming(tally, setFps));
     REQUIRE(findings.size() <= 3);
     requireSoundWords(findings);
     return 0;
