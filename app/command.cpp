@@ -128,13 +128,13 @@ void readAtProgramPace(const Arguments& arguments, const TrialOutcome& outcome,
 std::optional<Finding> reportFileProblem(const std::string& file) {
     std::error_code error;
     const bool existed = std::filesystem::exists(file, error);
-    Finding problem = writeReport(file, {});
-    if (problem.id == "report.written") {
+    FileWritten tried = writeReport(file, {});
+    if (tried.written) {
         if (!existed) std::filesystem::remove(file, error);
         return std::nullopt;
     }
-    problem.facts["beforeTrial"] = true;
-    return problem;
+    tried.finding.facts["beforeTrial"] = true;
+    return tried.finding;
 }
 
 Details machineDetails() {
@@ -170,10 +170,10 @@ int writeAskedReport(const std::string& file, const std::function<ReportPage()>&
     page.report = report;
     page.machine = machineDetails();
     page.exitStatus = status;
-    const Finding written = writeReport(file, htmlReport(page));
-    writeFinding(err, written);
-    report["findings"].push_back(findingReport(written));
-    if (written.id != "report.written" && status == Compatible) return NoSnapshot;
+    const FileWritten written = writeReport(file, htmlReport(page));
+    writeFinding(err, written.finding);
+    report["findings"].push_back(findingReport(written.finding));
+    if (!written.written && status == Compatible) return NoSnapshot;
     return status;
 }
 
@@ -204,12 +204,12 @@ int finish(Run& run, Facts& document, int status) {
     if (!run.arguments.metrics.empty()) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
-        const Finding written = writeMetricsFile(
+        const FileWritten written = writeMetricsFile(
             run.arguments.metrics,
             metricsText(document, status, static_cast<double>(run.startedAt), seconds));
-        writeFinding(run.err, written);
-        document["findings"].push_back(findingReport(written));
-        if (written.id != "metrics.written" && status == Compatible) status = NoSnapshot;
+        writeFinding(run.err, written.finding);
+        document["findings"].push_back(findingReport(written.finding));
+        if (!written.written && status == Compatible) status = NoSnapshot;
     }
     if (run.arguments.json) run.out << jsonText(document) << std::flush;
     return status;
@@ -407,10 +407,10 @@ int trialCommand(Run& run) {
     outcome.device = arguments.device;
     int status = trialsStatus({outcome});
     if (!arguments.snapshot.empty()) {
-        Finding snapshot = writeSnapshot(arguments.snapshot, outcome.lastFrame);
-        writeFinding(run.err, snapshot);
-        if (snapshot.id != "snapshot.written" && status == Compatible) status = NoSnapshot;
-        outcome.findings.push_back(std::move(snapshot));
+        FileWritten snapshot = writeSnapshot(arguments.snapshot, outcome.lastFrame);
+        writeFinding(run.err, snapshot.finding);
+        if (!snapshot.written && status == Compatible) status = NoSnapshot;
+        outcome.findings.push_back(std::move(snapshot.finding));
     }
     addTrialReport(run.report, arguments.device, outcome);
     stepDone(run, "after-verdict");

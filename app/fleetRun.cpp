@@ -125,10 +125,10 @@ int runFleet(const Arguments& arguments, std::ostream& out, std::ostream& err) {
     report["fleet"] = summary;
     int status = 0;
     if (!arguments.report.empty()) {
-        const Finding written = writeReport(arguments.report, fleetPage(summary, toolVersion));
-        writeFinding(err, written);
-        report["findings"].push_back(findingReport(written));
-        if (written.id != "report.written") status = 3;
+        const FileWritten written = writeReport(arguments.report, fleetPage(summary, toolVersion));
+        writeFinding(err, written.finding);
+        report["findings"].push_back(findingReport(written.finding));
+        if (!written.written) status = 3;
     }
     if (arguments.json) out << jsonText(report) << std::flush;
     return status;

@@ -467,21 +467,23 @@ std::string htmlReport(const ReportPage& page) {
     return html + "</body>\n</html>\n";
 }
 
-Finding writeReport(const std::string& file, const std::string& html) {
+FileWritten writeReport(const std::string& file, const std::string& html) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
-    Finding finding{"report.not-written"};
+    FileWritten told{false, Finding{"report.not-written"}};
+    Finding& finding = told.finding;
     finding.facts["file"] = file;
     if (out == nullptr) {
         finding.facts["error"] = std::strerror(errno);
-        return finding;
+        return told;
     }
     const bool written = std::fwrite(html.data(), 1, html.size(), out) == html.size();
     const int writeError = errno;
     if (std::fclose(out) != 0 || !written) {
         finding.facts["error"] = std::strerror(written ? errno : writeError);
-        return finding;
+        return told;
     }
+    told.written = true;
     finding.id = "report.written";
     finding.facts["kilobytes"] = (html.size() + 1023) / 1024;
-    return finding;
+    return told;
 }

@@ -10,6 +10,7 @@
 #include "capture/settings/controlProof.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/frameTiming.h"
+#include "report/fileWritten.h"
 #include "report/settingsTable.h"
 
 // Labels and values, in the order shown: "driver", "uvcvideo".
@@ -49,4 +50,4 @@ cv::Mat stretchedPicture(const cv::Mat& frame);
 std::string jpegOf(const cv::Mat& picture, int widest);
 
 // Writes `html` to `file`: "report.written", or "report.not-written" with the system's reason.
-Finding writeReport(const std::string& file, const std::string& html);
+FileWritten writeReport(const std::string& file, const std::string& html);

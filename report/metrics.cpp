@@ -166,9 +166,10 @@ std::string metricsText(const Facts& report, int exitStatus, double startedAt, d
     return text;
 }
 
-Finding writeMetricsFile(const std::string& file, const std::string& text) {
+FileWritten writeMetricsFile(const std::string& file, const std::string& text) {
     namespace fs = std::filesystem;
-    Finding result{"metrics.written"};
+    FileWritten told{true, Finding{"metrics.written"}};
+    Finding& result = told.finding;
     result.facts["file"] = file;
     const fs::path target(file);
     // The collector reads only *.prom: the temporary file's name ends otherwise, so that it is
@@ -187,8 +188,9 @@ Finding writeMetricsFile(const std::string& file, const std::string& text) {
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
+        told.written = false;
         result.id = "metrics.not-written";
         result.facts["error"] = error.message();
     }
-    return result;
+    return told;
 }

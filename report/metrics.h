@@ -5,6 +5,7 @@
 #include <string>
 
 #include "diagnosis/finding.h"
+#include "report/fileWritten.h"
 
 // What the run's JSON document `report` holds, as metrics named webcam_check_*: the exit
 // status, when the run started (`startedAt`, seconds since the epoch) and how long it took, and
@@ -16,4 +17,4 @@ std::string metricsText(const Facts& report, int exitStatus, double startedAt, d
 // Writes `text` to `file` as the collector wants it: whole or not at all, through a temporary
 // file in the same folder renamed over it. Says which, as "metrics.written" or
 // "metrics.not-written".
-Finding writeMetricsFile(const std::string& file, const std::string& text);
+FileWritten writeMetricsFile(const std::string& file, const std::string& text);

@@ -18,11 +18,11 @@ bool wantsJpeg(const std::string& file) {
     return extension == ".jpg" || extension == ".jpeg";
 }
 
-Finding notWritten(const std::string& file, const std::string& reason) {
+FileWritten notWritten(const std::string& file, const std::string& reason) {
     Finding finding{"snapshot.not-written"};
     finding.facts["file"] = file;
     finding.facts["error"] = reason;
-    return finding;
+    return {false, finding};
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::optional<std::string> snapshotPathProblem(const std::string& file) {
     return std::nullopt;
 }
 
-Finding writeSnapshot(const std::string& file, const cv::Mat& frame) {
+FileWritten writeSnapshot(const std::string& file, const cv::Mat& frame) {
     if (frame.empty()) return notWritten(file, "no frame was read");
     const bool jpeg = wantsJpeg(file);
     std::vector<unsigned char> image;
@@ -60,5 +60,5 @@ Finding writeSnapshot(const std::string& file, const cv::Mat& frame) {
     finding.facts["file"] = file;
     finding.facts["format"] = jpeg ? "JPEG" : "PNG";
     finding.facts["size"] = sizeFacts(frame.size());
-    return finding;
+    return {true, finding};
 }

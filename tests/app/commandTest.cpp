@@ -461,7 +461,7 @@ TEST_F(ScriptRun, TheSnapshotHoldsThePixelsOfTheLastFrameThatCounted) {
         runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, dialogue, err);
     EXPECT_EQ(outcome.framesRead, 30);
     const fs::path file = root / "shots/pixels.png";
-    EXPECT_EQ(writeSnapshot(file.string(), outcome.lastFrame).id, "snapshot.written");
+    EXPECT_EQ(writeSnapshot(file.string(), outcome.lastFrame).finding.id, "snapshot.written");
     const cv::Mat read = cv::imread(file.string());
     ASSERT_EQ(read.size(), last.size());
     EXPECT_EQ(cv::norm(read, last, cv::NORM_INF), 0);

@@ -477,10 +477,11 @@ TEST(HtmlReport, aSixteenBitFrameIsDrawnStretchedFromItsOwnRange) {
 TEST(HtmlReport, aFileThatCannotBeWrittenSaysWhy) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "no-such-folder-xyz";
-    const Finding missing = writeReport((folder / "report.html").string(), "<p>x</p>");
+    const Finding missing = writeReport((folder / "report.html").string(), "<p>x</p>").finding;
     EXPECT_EQ(missing.id, "report.not-written");
     EXPECT_EQ(missing.facts.value("error", ""), "No such file or directory");
-    const Finding aFolder = writeReport(std::filesystem::temp_directory_path().string(), "x");
+    const Finding aFolder =
+        writeReport(std::filesystem::temp_directory_path().string(), "x").finding;
     EXPECT_EQ(aFolder.id, "report.not-written");
     EXPECT_FALSE(aFolder.facts.value("error", "").empty());
 }
