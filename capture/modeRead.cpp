@@ -108,9 +108,7 @@ ModeRead readBurst(cv::VideoCapture& capture) {
     read.seconds = secondsBetween(start, Clock::now());
     read.size = picture.size;
     if (read.frames > 1 && last > first) read.fps = (read.frames - 1) / secondsBetween(first, last);
-    for (const Finding& finding : judgePicture(picture)) {
-        if (finding.id == "picture.black") read.black = true;
-    }
+    read.black = pictureBlack(picture);
     return read;
 }
 

@@ -42,6 +42,29 @@ FrameLook lookAt(const cv::Mat& frame) {
     return look;
 }
 
+// The brightest and the most varied of the frames the picture settled to: cameras adjust
+// their exposure over the first frames.
+struct Settled {
+    double brightest = 0;
+    double mostVaried = 0;
+    int frames = 0;
+};
+
+Settled settledLooks(const PictureTally& tally) {
+    Settled settled;
+    const auto from = tally.looks.begin() + static_cast<long>(tally.looks.size() / 2);
+    settled.frames = static_cast<int>(tally.looks.end() - from);
+    for (auto look = from; look != tally.looks.end(); ++look) {
+        settled.brightest = std::max(settled.brightest, look->brightness);
+        settled.mostVaried = std::max(settled.mostVaried, look->variation);
+    }
+    return settled;
+}
+
+bool black(const Settled& settled) {
+    return settled.brightest < blackBrightness && settled.mostVaried < blackVariation;
+}
+
 }  // namespace
 
 void tallyFrame(PictureTally& tally, const cv::Mat& frame) {
@@ -62,22 +85,23 @@ void tallyFrame(PictureTally& tally, const cv::Mat& frame) {
     frame.copyTo(tally.previous);
 }
 
-Findings judgePicture(const PictureTally& tally, CameraKind kind) {
+bool pictureBlack(const PictureTally& tally) {
+    return !tally.looks.empty() && black(settledLooks(tally));
+}
+
+Findings judgePicture(const PictureTally& tally, CameraKind kind,
+                      const std::optional<std::string>& virtualCamera) {
     Findings findings;
     if (tally.looks.empty()) return findings;
 
     // Cameras adjust their exposure over the first frames: judge what the picture settled to.
-    const auto settled = tally.looks.begin() + static_cast<long>(tally.looks.size() / 2);
-    const int judged = static_cast<int>(tally.looks.end() - settled);
-    double brightest = 0;
-    double mostVaried = 0;
-    for (auto look = settled; look != tally.looks.end(); ++look) {
-        brightest = std::max(brightest, look->brightness);
-        mostVaried = std::max(mostVaried, look->variation);
-    }
+    const Settled settled = settledLooks(tally);
+    const int judged = settled.frames;
+    const double brightest = settled.brightest;
+    const double mostVaried = settled.mostVaried;
     const cv::Scalar& colour = tally.looks.back().colour;
 
-    if (brightest < blackBrightness && mostVaried < blackVariation) {
+    if (black(settled)) {
         Finding black{"picture.black"};
         black.facts["brightness"] = brightest;
         black.facts["variation"] = mostVaried;
@@ -101,6 +125,7 @@ Findings judgePicture(const PictureTally& tally, CameraKind kind) {
         Finding still{"picture.still"};
         still.facts["frames"] = static_cast<int>(tally.looks.size());
         still.facts["largestChange"] = tally.largestChange;
+        if (virtualCamera) still.facts["virtualCamera"] = *virtualCamera;
         findings.push_back(still);
     }
     return findings;

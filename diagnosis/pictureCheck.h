@@ -2,6 +2,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,13 @@ void tallyFrame(PictureTally& tally, const cv::Mat& frame);
 // What was wrong with what the tallied frames showed ("picture.black", "picture.flat-colour",
 // "picture.still"), with the figures it was judged by; none for a picture that a camera in a
 // real room gives. A camera that is not a colour one has its `kind` in the black or flat
-// picture's figures: its picture is judged by what such a camera shows.
-Findings judgePicture(const PictureTally& tally, CameraKind kind = CameraKind::Colour);
+// picture's figures: its picture is judged by what such a camera shows. A still picture of a
+// virtual camera names it by its label (`virtualCamera`): its program feeds that picture.
+Findings judgePicture(const PictureTally& tally, CameraKind kind = CameraKind::Colour,
+                      const std::optional<std::string>& virtualCamera = std::nullopt);
+
+// Whether the tallied frames settled to black, as judgePicture tells "picture.black".
+bool pictureBlack(const PictureTally& tally);
 
 // A plain name for a colour given as red, green and blue from 0 to 255: "green", "grey".
 std::string colourName(double red, double green, double blue);

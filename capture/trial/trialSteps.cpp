@@ -158,8 +158,7 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
     }
     std::optional<std::string> program;
     if (ask.virtualCamera) outlive(outcome, say, [&] { program = ask.virtualCamera(); });
-    for (Finding& finding : judgePicture(tallies.picture, outcome.kind)) {
-        if (finding.id == "picture.still" && program) finding.facts["virtualCamera"] = *program;
+    for (Finding& finding : judgePicture(tallies.picture, outcome.kind, program)) {
         tell(outcome, say, std::move(finding));
     }
 }

@@ -112,6 +112,16 @@ TEST_P(PictureJudgement, SaysWhatAUserWouldSeeWithTheFigure) {
     }
 }
 
+// A read that only needs to know whether the picture was black is told so by the same rule.
+TEST_P(PictureJudgement, ABlackPictureIsToldApartAsItIsJudged) {
+    const PictureCase& c = GetParam();
+    PictureTally tally;
+    for (int n = 0; n < 60; ++n) tallyFrame(tally, c.picture(n));
+    bool judgedBlack = false;
+    for (const Finding& finding : judgePicture(tally)) judgedBlack |= finding.id == "picture.black";
+    EXPECT_EQ(pictureBlack(tally), judgedBlack);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sequences, PictureJudgement, testing::ValuesIn(pictureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -130,6 +140,20 @@ TEST(PictureJudgementEdges, AGreyCameraIsJudgedLikeAColourOne) {
                                                          "brightness of at most 0.0 of 255 over "
                                                          "the last 5 frames"),
                                      testing::StartsWith("the picture never changed: over 10")));
+}
+
+// A virtual camera's label goes with its still picture, which its program feeds, and no other.
+TEST(PictureJudgementEdges, AStillPictureNamesTheVirtualCameraThatFedIt) {
+    PictureTally tally;
+    for (int n = 0; n < 10; ++n) tallyFrame(tally, flat(cv::Scalar::all(0)));
+    const Findings judged = judgePicture(tally, CameraKind::Colour, std::string("OBS Virtual"));
+    ASSERT_EQ(judged.size(), 2u);
+    EXPECT_EQ(judged[0].id, "picture.black");
+    EXPECT_FALSE(judged[0].facts.contains("virtualCamera"));
+    EXPECT_EQ(judged[1].id, "picture.still");
+    EXPECT_EQ(judged[1].facts.value("virtualCamera", ""), "OBS Virtual");
+    EXPECT_FALSE(judgePicture(tally)[1].facts.contains("virtualCamera"));
+    EXPECT_FALSE(pictureBlack(PictureTally{}));
 }
 
 TEST(PictureJudgementEdges, AFrameOfAnotherSizeIsAChange) {
