@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "diagnosis/openFailure.h"
+
 // What read n of the scripted camera does.
 enum class Read {
     Frame,      // delivers a usable frame
@@ -151,3 +153,12 @@ private:
     bool opens_;
     Read current_ = Read::Empty;
 };
+
+// A question of why a camera failed that only tells what `tells` tells: no want of USB bandwidth.
+inline std::function<std::optional<BandwidthRefused>(const Tell&)> onlyTells(
+    std::function<void(const Tell&)> tells) {
+    return [tells](const Tell& tell) -> std::optional<BandwidthRefused> {
+        tells(tell);
+        return std::nullopt;
+    };
+}

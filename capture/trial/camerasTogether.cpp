@@ -229,7 +229,9 @@ bool readTogether(std::vector<TogetherCamera>& cameras, Preview preview,
         outlive(outcome, says[k],
                 [&] { outcome.opened = camera.capture && camera.capture->isOpened(); });
         if (!outcome.opened) {
-            if (camera.ask.whyNotOpened) tellWhy(outcome, says[k], camera.ask.whyNotOpened);
+            if (camera.ask.whyNotOpened) {
+                tellWhyNotOpened(outcome, says[k], camera.ask.whyNotOpened);
+            }
             continue;
         }
         if (camera.mode) {
@@ -289,11 +291,8 @@ std::optional<bool> deliverTogether(std::vector<TogetherCamera> cameras, const C
 void proveWayOut(const std::vector<TogetherCamera>& cameras, std::vector<TrialOutcome>& outcomes,
                  std::size_t refusedAt, const std::vector<Say>& says, const CameraOpener& reopen) {
     TrialOutcome& refused = outcomes[refusedAt];
-    const auto refusal =
-        std::find_if(refused.findings.begin(), refused.findings.end(),
-                     [](const Finding& finding) { return finding.id == "open.usb-bandwidth"; });
-    if (refusal == refused.findings.end()) return;
-    const Facts controllers = refusal->facts.value("controllers", Facts::array());
+    if (!refused.bandwidthRefused) return;
+    const Facts controllers = refused.bandwidthRefused->controllers;
     std::vector<std::size_t> streamed;
     std::vector<int> others;
     for (std::size_t k = 0; k < cameras.size(); ++k) {

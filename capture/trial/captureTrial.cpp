@@ -77,7 +77,7 @@ PythonCameraAsk pythonAsk(const TrialOutcome& outcome, const std::optional<Camer
 
 CameraQuestions cameraQuestions(int deviceIndex) {
     CameraQuestions ask;
-    ask.whyNotOpened = [deviceIndex](const Tell& tell) { whyNotOpened(deviceIndex, tell); };
+    ask.whyNotOpened = [deviceIndex](const Tell& tell) { return whyNotOpened(deviceIndex, tell); };
     ask.whyNoFrame = ask.whyNotOpened;
     ask.whyStopped = [deviceIndex](int frames) { return whyFramesStopped(deviceIndex, frames); };
     ask.virtualCamera = [deviceIndex] { return virtualCameraName(deviceIndex); };
@@ -185,7 +185,7 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
         if (ask.whyNotOpened) {
             // No outcome ends without its reason: where nothing asked tells why, that is said.
             const std::size_t toldBefore = outcome.findings.size();
-            tellWhy(outcome, say, ask.whyNotOpened);
+            tellWhyNotOpened(outcome, say, ask.whyNotOpened);
             if (outcome.findings.size() == toldBefore) {
                 Finding unexplained{"open.unexplained"};
                 unexplained.facts["backend"] = outcome.backend;
@@ -238,8 +238,8 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     // The camera is asked again only once OpenCV has let go of it.
     if (released && ask.kind) outlive(outcome, say, [&] { outcome.kind = ask.kind(); });
     // A stream refused USB bandwidth is a failure another mode may cure: those are still tried.
-    const bool failureExplained = released && tellWhyItFailed(outcome, say, ask) &&
-                                  outcome.findings.back().id != "open.usb-bandwidth";
+    const bool failureExplained =
+        released && tellWhyItFailed(outcome, say, ask) && !outcome.bandwidthRefused;
     if (frameCount > 0) {
         // A camera its driver still holds is not asked again.
         CameraQuestions afterwards;

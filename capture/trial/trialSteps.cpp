@@ -172,10 +172,15 @@ void tellModeAsked(TrialOutcome& outcome, const Say& say, const CameraMode& aske
     for (Finding& code : ask.modeCode(asked, outcome.backend)) tell(outcome, say, std::move(code));
 }
 
+void tellWhyNotOpened(TrialOutcome& outcome, const Say& say,
+                      const std::function<std::optional<BandwidthRefused>(const Tell&)>& why) {
+    tellWhy(outcome, say, [&](const Tell& told) { outcome.bandwidthRefused = why(told); });
+}
+
 bool tellWhyItFailed(TrialOutcome& outcome, const Say& say, const CameraQuestions& ask) {
     const std::size_t toldBefore = outcome.findings.size();
     const int frameCount = outcome.framesRead;
-    if (frameCount == 0 && ask.whyNoFrame) tellWhy(outcome, say, ask.whyNoFrame);
+    if (frameCount == 0 && ask.whyNoFrame) tellWhyNotOpened(outcome, say, ask.whyNoFrame);
     if (frameCount > 0 && !outcome.compatible && ask.whyStopped) {
         tellWhy(outcome, say, [&](const Tell& told) {
             for (Finding& finding : ask.whyStopped(frameCount)) told(std::move(finding));

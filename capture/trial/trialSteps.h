@@ -85,6 +85,11 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
 void tellModeAsked(TrialOutcome& outcome, const Say& say, const CameraMode& asked, double readFps,
                    const CameraQuestions& ask);
 
+// Asks `why` the camera did not open or gave no frame, tells what it says, and keeps a refusal of
+// USB bandwidth in the outcome.
+void tellWhyNotOpened(TrialOutcome& outcome, const Say& say,
+                      const std::function<std::optional<BandwidthRefused>(const Tell&)>& why);
+
 // Why the camera gave no frame or stopped giving them, asked once it was released; true when
 // something was said.
 bool tellWhyItFailed(TrialOutcome& outcome, const Say& say, const CameraQuestions& ask);

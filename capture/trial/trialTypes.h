@@ -14,6 +14,7 @@
 #include "diagnosis/cameraModes.h"
 #include "diagnosis/finding.h"
 #include "diagnosis/frameTiming.h"
+#include "diagnosis/openFailure.h"
 #include "diagnosis/usbLink.h"
 
 // Whether the frames are shown in the window "Preview".
@@ -56,14 +57,19 @@ struct TrialOutcome {
     std::optional<DefaultRead> defaultRead;
     // The back end such a program reads through, where it is not `backend`; empty otherwise.
     std::string programBackend;
+    // Why it opened or read nothing, where want of USB bandwidth was: a mode that asks less may
+    // cure it.
+    std::optional<BandwidthRefused> bandwidthRefused;
 };
 
 // What the trial asks about the camera once OpenCV has let go of it; a question left empty
 // is not asked. Those given `tell` tell what they find as they go.
 struct CameraQuestions {
-    std::function<void(const Tell&)> whyNotOpened;   // asked when the camera would not open
-    std::function<void(const Tell&)> whyNoFrame;     // asked when the first read failed
-    std::function<Findings(int frames)> whyStopped;  // asked when a later read failed
+    // Asked when the camera would not open, and when the first read failed; each gives the
+    // refusal of USB bandwidth where that was why.
+    std::function<std::optional<BandwidthRefused>(const Tell&)> whyNotOpened;
+    std::function<std::optional<BandwidthRefused>(const Tell&)> whyNoFrame;
+    std::function<Findings(int frames)> whyStopped;             // asked when a later read failed
     std::function<std::optional<std::string>()> virtualCamera;  // its label, for a virtual one
     std::function<std::vector<FormatOffer>(cv::Size taken)> offers;
     // The kind of camera it is, by the formats it offers.

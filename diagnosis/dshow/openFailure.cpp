@@ -154,7 +154,8 @@ std::string systemErrorText(HRESULT result) {
     return words;
 }
 
-void whyNotOpened(int deviceIndex, const Tell& tell) {
+// A stream Windows refused for want of bandwidth or power is told, and not tried in other modes.
+std::optional<BandwidthRefused> whyNotOpened(int deviceIndex, const Tell& tell) {
     tell(waitingFor("directshow-probe", deviceIndex, probeWait.count()));
     auto answer = std::make_shared<std::promise<std::optional<Finding>>>();
     std::future<std::optional<Finding>> told = answer->get_future();
@@ -179,9 +180,11 @@ void whyNotOpened(int deviceIndex, const Tell& tell) {
         Finding silent{"open.directshow-no-answer"};
         silent.facts["camera"] = deviceIndex;
         silent.facts["seconds"] = probeWait.count();
-        return tell(silent);
+        tell(silent);
+        return std::nullopt;
     }
     if (const std::optional<Finding> reason = told.get()) tell(*reason);
+    return std::nullopt;
 }
 
 // DirectShow tells nothing more of a camera that stopped, nor which cameras are virtual.

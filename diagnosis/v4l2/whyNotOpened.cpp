@@ -29,28 +29,33 @@ std::optional<Finding> explainFormats(int deviceIndex) {
 
 }  // namespace
 
-void whyNotOpened(int deviceIndex, const Tell& tell) {
+std::optional<BandwidthRefused> whyNotOpened(int deviceIndex, const Tell& tell) {
     if (std::optional<Finding> unfed = explainUnfedCamera("/", deviceIndex, queryNode)) {
-        return tell(*unfed);
+        tell(*unfed);
+        return std::nullopt;
     }
     if (std::optional<Finding> reason = explainOpenFailure("/", deviceIndex, probeNode)) {
-        return tell(*reason);
+        tell(*reason);
+        return std::nullopt;
     }
     if (std::optional<Finding> refused =
             explainBandwidthRefusal("/", deviceIndex, probeStreaming)) {
-        return tell(*refused);
+        BandwidthRefused found{refused->facts["controllers"]};
+        tell(*refused);
+        return found;
     }
     std::optional<Finding> pipeline =
         explainMediaPipeline("/", deviceIndex, probeNode, probeMediaDevice, probeStreaming);
     if (!pipeline) {
         if (std::optional<Finding> unread = explainFormats(deviceIndex)) tell(*unread);
-        return;
+        return std::nullopt;
     }
     tell(*pipeline);
     // Such a camera may still be read, through libcamera: try it, and say how.
     v4l2_capability caps{};
     probeNode(nodePath("/", deviceIndex), &caps);
     tryLibcamera(busInfo(caps), deviceIndex, tell);
+    return std::nullopt;
 }
 
 Findings whyFramesStopped(int deviceIndex, int frames) {

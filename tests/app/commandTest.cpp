@@ -387,10 +387,10 @@ TEST_F(ScriptRun, TrialAsJsonHoldsTheVerdictAndEveryFindingWithItsSentence) {
 }
 
 TEST_F(ScriptRun, AFailedTrialAsJsonSaysWhy) {
-    ask.whyNoFrame = [](const Tell& tell) {
+    ask.whyNoFrame = onlyTells([](const Tell& tell) {
         HelperResult crashed{true, "camera cam0\npipeline libcamerasrc ! appsink\n", -1, 11, false};
         for (Finding& finding : describeLibcameraAttempt(crashed)) tell(finding);
-    };
+    });
     EXPECT_EQ(run({"--device", "0", "--json"}, [](int) { return Read::Empty; }), 1);
     const json report = json::parse(out.str());
     EXPECT_EQ(report["trial"]["compatible"], false);

@@ -154,7 +154,7 @@ TEST(CamerasTogether, ACameraThatFailsIsReleasedAndAskedWhyWhileTheOthersStillSt
     bool othersStreamingWhenAsked = false;
     bool releasedWhenAsked = false;
     TogetherCamera failing = cameraOf(2, refused);
-    failing.ask.whyNoFrame = [&](const Tell& tell) {
+    failing.ask.whyNoFrame = onlyTells([&](const Tell& tell) {
         othersStreamingWhenAsked = !streaming->released;
         releasedWhenAsked = refused->released;
         Finding why{"open.failed"};
@@ -162,7 +162,7 @@ TEST(CamerasTogether, ACameraThatFailsIsReleasedAndAskedWhyWhileTheOthersStillSt
         why.facts["error"] = "no bandwidth";
         tell(why);
         asked.reach(1);
-    };
+    });
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<TrialOutcome> outcomes =
@@ -183,11 +183,11 @@ TEST(CamerasTogether, ACameraThatDoesNotOpenIsToldAndTheOthersAreRead) {
     auto closed = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }, false);
     auto open = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; });
     TogetherCamera absent = cameraOf(0, closed);
-    absent.ask.whyNotOpened = [](const Tell& tell) {
+    absent.ask.whyNotOpened = onlyTells([](const Tell& tell) {
         Finding gone{"open.gone"};
         gone.facts["node"] = "/dev/video0";
         tell(gone);
-    };
+    });
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<TrialOutcome> outcomes =
@@ -205,7 +205,7 @@ TEST(CamerasTogether, ACameraThatDoesNotOpenIsToldAndTheOthersAreRead) {
 TogetherCamera refusedCamera(int device, std::shared_ptr<ScriptedCamera> capture) {
     TogetherCamera refused =
         cameraOf(device, std::move(capture), CameraMode{{640, 480}, "YUYV", 30, true});
-    refused.ask.whyNoFrame = [device](const Tell& tell) {
+    refused.ask.whyNoFrame = [device](const Tell& tell) -> std::optional<BandwidthRefused> {
         Finding why{"open.usb-bandwidth"};
         why.facts["node"] = "/dev/video" + std::to_string(device);
         why.facts["usbDevice"] = "2-1";
@@ -215,6 +215,7 @@ TogetherCamera refusedCamera(int device, std::shared_ptr<ScriptedCamera> capture
         why.facts["periodicBytes"] = 6000;
         why.facts["controllers"] = Facts::parse(R"([{"bus": 2, "controller": "dummy_hcd.1"}])");
         tell(why);
+        return BandwidthRefused{why.facts["controllers"]};
     };
     refused.ask.offers = [](cv::Size) {
         return std::vector<FormatOffer>{

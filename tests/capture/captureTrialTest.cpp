@@ -136,11 +136,11 @@ TEST(TrialNotOpened, EndsWithItsReasonEvenWhereNothingAskedTellsIt) {
     for (const bool found : {false, true}) {
         auto camera = std::make_shared<ScriptedCamera>([](int) { return Read::Frame; }, false);
         CameraQuestions ask;
-        ask.whyNotOpened = [found](const Tell& tell) {
+        ask.whyNotOpened = onlyTells([found](const Tell& tell) {
             if (found)
                 tell(
                     Finding{"open.in-use", {{"node", "/dev/video0"}, {"holders", Facts::array()}}});
-        };
+        });
         ask.kind = [] { return CameraKind::Depth; };
         std::ostringstream out;
         std::ostringstream err;
@@ -222,7 +222,7 @@ TEST(TrialOffers, TheCameraIsAskedWhatItOffersOnceReleasedAndTheAnswerFollows) {
         askedFor = taken;
         return std::vector<FormatOffer>{{"YUYV", "YUYV 4:2:2", {64, 48}, {128, 96}, 5, 30}};
     };
-    ask.whyNoFrame = [](const Tell& tell) { tell({"not asked: frames came"}); };
+    ask.whyNoFrame = onlyTells([](const Tell& tell) { tell({"not asked: frames came"}); });
     runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
     EXPECT_TRUE(releasedWhenAsked);
     EXPECT_EQ(askedFor, cv::Size(64, 48));
@@ -256,7 +256,7 @@ TEST(TrialVerdict, ComesBeforeTheQuestionsAfterTheTrialAndTheInvitationAfterThem
         std::vector<std::string> outputWhenAsked;
         const auto record = [&] { outputWhenAsked.push_back(out.str()); };
         CameraQuestions ask;
-        ask.whyNoFrame = [&](const Tell&) { record(); };
+        ask.whyNoFrame = onlyTells([&](const Tell&) { record(); });
         ask.whyStopped = [&](int) {
             record();
             return Findings{};
@@ -313,12 +313,15 @@ TEST(TrialWhy, AStreamRefusedBandwidthLeavesModesToRead) {
         std::ostringstream err;
         std::optional<bool> toldExplained;
         CameraQuestions ask;
-        ask.whyNoFrame = [&](const Tell& tell) {
+        // The refusal is given beside its finding, as the platform's question gives it.
+        ask.whyNoFrame = [&](const Tell& tell) -> std::optional<BandwidthRefused> {
             Finding why{id};
             why.facts = Facts::parse(R"({"node": "/dev/video2", "holders": [], "usbDevice": "2-1",
                 "bus": 2, "streaming": [], "reservedBytes": 0, "periodicBytes": 6000,
                 "controllers": []})");
             tell(why);
+            if (std::string(id) != "open.usb-bandwidth") return std::nullopt;
+            return BandwidthRefused{why.facts["controllers"]};
         };
         ask.readAgain = [&](const TrialRead& trial, const Tell&) -> std::optional<DefaultRead> {
             toldExplained = trial.failureExplained;
@@ -341,7 +344,7 @@ TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
         bool releasedWhenAsked = false;
         bool asked = false;
         CameraQuestions ask;
-        ask.whyNoFrame = [&](const Tell& tell) {
+        ask.whyNoFrame = onlyTells([&](const Tell& tell) {
             asked = true;
             releasedWhenAsked = camera->released;
             Finding pipeline{"trial.library-error"};
@@ -350,7 +353,7 @@ TEST(TrialWhy, ACameraThatDeliversNothingIsExplainedOnceReleased) {
             Finding read{"trial.library-error"};
             read.facts["error"] = "and how to read it";
             tell(read);
-        };
+        });
         ask.offers = [](cv::Size) { return std::vector<FormatOffer>{}; };
         runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
         EXPECT_EQ(out.str(), opened + headless + notReadable);
@@ -496,7 +499,7 @@ TEST(TrialVirtualCamera, ItsStillPictureAndItsStoppedFeedAreSaidAsItsProgramsDoi
         stoppedAfter = frames;
         return Findings{};
     };
-    ask.whyNoFrame = [](const Tell& tell) { tell({"not asked: frames came"}); };
+    ask.whyNoFrame = onlyTells([](const Tell& tell) { tell({"not asked: frames came"}); });
     std::ostringstream out;
     std::ostringstream err;
     runCaptureTrialOn(camera, TrialOptions{Preview::NoDisplay}, out, err, ask);
