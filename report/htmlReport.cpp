@@ -12,6 +12,7 @@
 #include "capture/trial/trialSteps.h"
 #include "diagnosis/words/codeLines.h"
 #include "diagnosis/words/longReadSentences.h"
+#include "diagnosis/words/sentences.h"
 #include "report/htmlText.h"
 #include "report/jpegPicture.h"
 #include "report/runOutcome.h"
@@ -89,12 +90,11 @@ std::string verdictHtml(bool compatible, const std::string& shade) {
     return html + "</p>\n";
 }
 
-std::string findingsList(const Facts& findings, bool defaults) {
+// The findings of one section of the page, in the order told.
+std::string findingsList(const Facts& findings, Section section) {
     std::string html;
     for (const Facts& finding : findings) {
-        const std::string id = finding.value("id", "");
-        if (id == "waiting" || id.rfind("python.", 0) == 0) continue;
-        if ((id.rfind("default.", 0) == 0) != defaults) continue;
+        if (sectionOf(finding.value("id", "")) != section) continue;
         html += "<li>" + sentenceHtml(finding.value("sentence", ""));
         // Every line the kernel logged of an event, where its sentence gives only the first.
         const Facts kernel =
@@ -107,16 +107,6 @@ std::string findingsList(const Facts& findings, bool defaults) {
             html += "</ul>";
         }
         html += "</li>\n";
-    }
-    return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
-}
-
-// What the Pythons asked after the trial said, in the order told.
-std::string pythonList(const Facts& findings) {
-    std::string html;
-    for (const Facts& finding : findings) {
-        if (finding.value("id", "").rfind("python.", 0) != 0) continue;
-        html += "<li>" + sentenceHtml(finding.value("sentence", "")) + "</li>\n";
     }
     return html.empty() ? std::string() : "<ul>\n" + html + "</ul>\n";
 }
@@ -348,23 +338,23 @@ std::string trialBody(const TrialPage& shown, const Facts& trial, bool several) 
     if (read.is_object()) {
         const double trialFps = read.value("summary", Facts::object()).value("trialFps", 0.0);
         html += "<h3>Reading on</h3>\n" + figure(longRead(read, trialFps)) +
-                findingsList(read.value("events", Facts::array()), false) +
-                findingsList(read.value("findings", Facts::array()), false);
+                findingsList(read.value("events", Facts::array()), Section::Found) +
+                findingsList(read.value("findings", Facts::array()), Section::Found);
     }
     const Facts fresh = trial.value("freshness", Facts());
     if (fresh.is_object()) {
         html += "<h3>At your program's pace</h3>\n" + figure(freshnessPlot(fresh)) +
-                findingsList(fresh.value("findings", Facts::array()), false);
+                findingsList(fresh.value("findings", Facts::array()), Section::Found);
     }
     const Facts findings = trial.value("findings", Facts::array());
-    html += "<h3>What was found</h3>\n" + findingsList(findings, false);
+    html += "<h3>What was found</h3>\n" + findingsList(findings, Section::Found);
     const std::string modes = modesTable(trial);
     if (!modes.empty()) html += "<h3>Modes the camera offers</h3>\n" + modes;
-    const std::string defaults = findingsList(findings, true);
+    const std::string defaults = findingsList(findings, Section::DefaultBackend);
     if (!defaults.empty()) {
         html += "<h3>What cv::VideoCapture(" + std::to_string(device) + ") gets</h3>\n" + defaults;
     }
-    const std::string pythons = pythonList(findings);
+    const std::string pythons = findingsList(findings, Section::Python);
     if (!pythons.empty()) html += "<h3>Your Python</h3>\n" + pythons;
     return html + "</section>\n";
 }
@@ -403,7 +393,7 @@ std::string settingsSection(const ReportPage& page, const Facts& controls) {
                 "<figcaption>after</figcaption></figure></div>\n";
     }
     html += "<h3>What was found</h3>\n" +
-            findingsList(controls.value("findings", Facts::array()), false);
+            findingsList(controls.value("findings", Facts::array()), Section::Found);
     return html + "</section>\n";
 }
 
@@ -462,7 +452,7 @@ std::string htmlReport(const ReportPage& page) {
     }
     if (report.contains("controls")) html += settingsSection(page, report["controls"]);
     html += "<section>\n<h2>The machine</h2>\n" + details(page.machine) +
-            findingsList(report.value("findings", Facts::array()), false) + "</section>\n";
+            findingsList(report.value("findings", Facts::array()), Section::Found) + "</section>\n";
     html += bodies;
     return html + "</body>\n</html>\n";
 }

@@ -49,7 +49,7 @@ void makePrintable(Facts& value) {
 Facts pythonsReport(const Findings& findings) {
     Facts pythons = Facts::array();
     for (const Finding& finding : findings) {
-        if (finding.id.rfind("python.", 0) != 0 || !finding.facts.contains("python")) continue;
+        if (sectionOf(finding.id) != Section::Python || !finding.facts.contains("python")) continue;
         const Facts& python = finding.facts["python"];
         Facts* entry = nullptr;
         for (Facts& known : pythons) {

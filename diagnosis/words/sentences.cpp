@@ -1,4 +1,5 @@
-// Makes the sentence of each finding, from its figures alone.
+// The table of the kinds of finding, one row each: its identifier, its sentence, the page's
+// section it goes in and the facts it carries.
 #include "diagnosis/words/sentences.h"
 
 #include <algorithm>
@@ -18,463 +19,68 @@
 #include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/pythonSentences.h"
 #include "diagnosis/words/sentenceWords.h"
+#include "diagnosis/words/trialSentences.h"
 #include "diagnosis/words/usbSentences.h"
 
 using namespace sentenceWords;
+using namespace trialSentences;
 
 namespace {
 
-using Words = std::map<std::string, const char*>;
+constexpr bool always = true;
+constexpr FactType Text = FactType::Text, Whole = FactType::Whole, Number = FactType::Number,
+                   Flag = FactType::Flag, Object = FactType::Object, List = FactType::List,
+                   Any = FactType::Any;
 
-// The words for `token` in `words`, or `otherwise`.
-const char* wordsFor(const Words& words, const std::string& token, const char* otherwise) {
-    const auto found = words.find(token);
-    return found != words.end() ? found->second : otherwise;
-}
-
-// 1. Why a camera could not be opened or started.
-
-const char* nodeKindText(const std::string& kind) {
-    static const Words kinds = {
-        {"metadata-capture", "a metadata capture node"},
-        {"metadata-output", "a metadata output node"},
-        {"memory-to-memory", "a memory-to-memory (codec or converter) node"},
-        {"video-output", "a video output node"},
-        {"vbi-capture", "a VBI capture node"},
-        {"touch", "a touch sensor node"}};
-    return wordsFor(kinds, kind, "a node that does not capture video");
-}
-
-std::string notCaptureNode(const Facts& f) {
-    std::string sentence =
-        text(f, "node") + " is not a video capture node but " + nodeKindText(text(f, "kind"));
-    if (!f.contains("captureIndex"))
-        return sentence + "; no node of the same device captures video";
-    return sentence + "; choose " + decimal(f, "captureIndex") + " (" + text(f, "captureNode") +
-           "), the same device's camera";
-}
-
-std::string gone(const Facts& f) {
-    return text(f, "node") +
-           " is gone: the camera was unplugged or switched off since it was listed; connect it "
-           "and start again";
-}
-
-std::string noPermission(const Facts& f) {
-    std::string sentence = "no permission to open " + text(f, "node");
-    if (!f.contains("mode")) return sentence + "; ask the administrator for access";
-    const std::string group = text(f, "group");
-    sentence +=
-        " (owner " + text(f, "owner") + ", group " + group + ", mode " + text(f, "mode") + ")";
-    if (f.value("groupMayUse", false)) {
-        return sentence + ": add your user to the group " + group + " (sudo usermod -aG " + group +
-               " \"$USER\"), then log in again";
-    }
-    return sentence + ": only its owner may use it; ask the administrator for access";
-}
-
-std::string inUse(const Facts& f) {
-    std::string sentence = text(f, "node") + " is in use by another program";
-    const Facts& holders = f.at("holders");
-    if (holders.empty()) return sentence + " (one this user cannot see); close it and try again";
-    const char* separator = ": ";
-    for (const Facts& holder : holders) {
-        const std::string name = text(holder, "name");
-        sentence += separator + (name.empty() ? "a program" : name) + " (process " +
-                    decimal(holder, "pid") + ")";
-        separator = ", ";
-    }
-    if (whole(f, "otherHolders") > 0) {
-        sentence += " and " + decimal(f, "otherHolders") + " more";
-    }
-    return sentence + "; close it and try again";
-}
-
-std::string mediaController(const Facts& f) {
-    std::string media = "its media device was not found";
-    if (f.contains("mediaDevice")) {
-        const Facts& device = f["mediaDevice"];
-        media = text(device, "node") + ", driver " + text(device, "driver");
-        if (!text(device, "model").empty()) media += ", model " + text(device, "model");
-    }
-    std::string sentence = text(f, "node") +
-                           " is a capture node of a camera pipeline that the media controller "
-                           "sets up (" +
-                           media +
-                           "): OpenCV's V4L2 back end reads only cameras that stream without a "
-                           "pipeline set up (USB webcams and the like)";
-    if (f.value("pipelineMismatch", false)) {
-        sentence +=
-            ", and starting this one fails with EPIPE: the formats along the pipeline do not "
-            "match";
-    }
-    return sentence + "; libcamera drives such cameras";
-}
-
-const char* probeStepText(const std::string& step) {
-    static const Words steps = {{"bind", "binding the device to its capture filter"},
-                                {"graph", "creating a filter graph"},
-                                {"add-filter", "adding the camera to the filter graph"},
-                                {"builder", "creating a capture graph builder"},
-                                {"renderer", "adding a null renderer"},
-                                {"render", "connecting the capture pin (RenderStream)"},
-                                {"run", "starting the camera (IMediaControl::Run)"},
-                                {"stop", "stopping the camera (IMediaControl::Stop)"}};
-    return wordsFor(steps, step, "trying the camera");
-}
-
-std::string directShowFailed(const Facts& f) {
-    std::string sentence = "DirectShow could not start camera " + decimal(f, "camera") + ": " +
-                           probeStepText(text(f, "step")) + " failed with " + text(f, "result");
-    if (!text(f, "systemText").empty()) sentence += " (" + text(f, "systemText") + ")";
-    const std::string remedy = text(f, "remedy");
-    if (remedy == "privacy-setting") {
-        return sentence +
-               "; Windows does not let desktop apps use the camera: Settings > Privacy & "
-               "security > Camera, turn on \"Let desktop apps access your camera\"";
-    }
-    if (remedy == "close-other-application") {
-        return sentence +
-               "; the camera is in use by another application: close it (a video call, another "
-               "camera app) and try again";
-    }
-    if (remedy == "usb-bandwidth") {
-        return sentence +
-               "; Windows had nothing left to start its stream with: the USB controller's "
-               "bandwidth, taken by cameras that stream on the same controller (the tool's own "
-               "or another program's), or the power of a hub without a supply of its own; plug "
-               "it into a port on another USB controller, or a powered hub, or stream one camera "
-               "at a time";
-    }
-    return sentence;
-}
-
-std::string directShowStarted(const Facts& f) {
-    return "asked on its own, DirectShow started camera " + decimal(f, "camera") +
-           " without an error, so what kept its frames from OpenCV did not show at the start; "
-           "with other cameras streaming meanwhile, the USB controller's bandwidth is the usual "
-           "cause (wine's DirectShow does not tell it either: its V4L2 layer writes \"libv4l2: "
-           "error turning on stream: No space left on device\" and sends no frame)";
-}
-
-std::string virtualCamera(const Facts& f) {
-    return "the virtual camera \"" + text(f, "label") + "\" (" + text(f, "node") +
-           ", v4l2loopback)";
-}
-
-std::string unfedCamera(const Facts& f) {
-    return text(f, "node") + " is a virtual camera, \"" + text(f, "label") +
-           "\" (v4l2loopback), that no program is feeding yet: start the program's virtual "
-           "camera (in OBS: \"Start Virtual Camera\") or the program that writes into it, then "
-           "try again";
-}
-
-std::string feedStopped(const Facts& f) {
-    return "the program feeding " + virtualCamera(f) + " stopped after " +
-           frames(whole(f, "frames")) +
-           ": it quit or stopped its virtual camera; start it again, then try again";
-}
-
-// 2. The libcamera attempt.
-
-std::string libcameraCamera(const Facts& f) {
-    return "libcamera camera \"" + text(f, "camera") + "\"";
-}
-
-std::string libcameraFrames(const Facts& f) {
-    const double fps = number(f, "seconds") > 0 ? whole(f, "frames") / number(f, "seconds") : 0.0;
-    return frames(whole(f, "frames")) + " of " + text(f, "size") + " in " +
-           format("%.2f s (%.1f fps)", number(f, "seconds"), fps);
-}
-
-std::string libcameraRead(const Facts& f) {
-    return libcameraCamera(f) + " reads: " + libcameraFrames(f) +
-           " through OpenCV's GStreamer back end; open it with cv::VideoCapture(\"" +
-           text(f, "pipeline") + "\", cv::CAP_GSTREAMER)";
-}
-
-std::string libcameraStopped(const Facts& f) {
-    return libcameraCamera(f) + " stopped: " + libcameraFrames(f) + ", then read " +
-           text(f, "failedRead") + " failed, with \"" + text(f, "pipeline") + "\"";
-}
-
-std::string libcameraTimedOut(const Facts& f) {
-    const std::string pipeline = text(f, "pipeline");
-    return "the libcamera attempt did not end within " + decimal(f, "seconds") +
-           " s and was stopped" + (pipeline.empty() ? "" : " (\"" + pipeline + "\")");
-}
-
-std::string libcameraCrashed(const Facts& f) {
-    return "libcamera ended the attempt with signal " + decimal(f, "signal") + " (" +
-           text(f, "signalName") + ")" +
-           (f.value("afterTheAbove", false) ? ", after what is said above" : "");
-}
-
-// 3. What the trial read and what the picture showed.
-
-std::string framesRead(const Facts& f) {
-    return "read " + frames(whole(f, "frames")) + " of " + sizeText(f.at("size")) + " in " +
-           format("%.2f s (%.1f fps)", number(f, "seconds"), number(f, "fps")) + " through " +
-           text(f, "backend");
-}
-
-std::string readFailed(const Facts& f) {
-    if (whole(f, "frames") == 0) {
-        return "no frame came from the camera: the first read failed after " +
-               seconds(number(f, "seconds"));
-    }
-    return "the camera stopped after " + frames(whole(f, "frames")) + ": read " +
-           decimal(f, "read") + " failed after " + seconds(number(f, "seconds"));
-}
-
-std::string pictureBlack(const Facts& f) {
-    if (f.contains("kind")) {
-        return kindSentences::pictureOfKind(
-            f, format("the picture stayed black: a mean brightness of at most %.1f of 255 over "
-                      "the last %lld frames",
-                      number(f, "brightness"), whole(f, "frames")));
-    }
-    return format(
-        "the picture stayed black: a mean brightness of at most %.1f of 255 over the last %lld "
-        "frames; is the lens covered or a privacy shutter closed, or is the camera turned off by "
-        "a key or by the system's privacy settings?",
-        number(f, "brightness"), whole(f, "frames"));
-}
-
-std::string pictureFlat(const Facts& f) {
-    if (f.contains("kind")) {
-        return kindSentences::pictureOfKind(
-            f, "the picture is one flat " + text(f, "colour") +
-                   format(" (varying by at most %.1f of 255)", number(f, "variation")));
-    }
-    return "the picture is one flat colour, " + text(f, "colour") +
-           format(
-               " (red %.0f, green %.0f, blue %.0f, varying by at most %.1f of 255): an "
-               "infrared or depth camera, a placeholder image, or a format OpenCV decodes "
-               "wrongly; try another of the machine's cameras, or ask for another format "
-               "(CAP_PROP_FOURCC)",
-               number(f, "red"), number(f, "green"), number(f, "blue"), number(f, "variation"));
-}
-
-std::string pictureStill(const Facts& f) {
-    const std::string measured = format(
-        "the picture never changed: over %lld frames no pixel changed by more than %.0f of 255 "
-        "from one frame to the next, where a real sensor's noise changes every frame; ",
-        whole(f, "frames"), number(f, "largestChange"));
-    if (f.contains("virtualCamera")) {
-        return measured + "this is the still picture of the virtual camera \"" +
-               text(f, "virtualCamera") +
-               "\": the program feeding it writes the same picture (a paused or frozen source)";
-    }
-    return measured +
-           "this is a still image, from a virtual camera or a driver that repeats its last buffer";
-}
-
-std::string damagedFrames(const Facts& f) {
-    return decimal(f, "damaged") + " of the " + frames(whole(f, "frames")) +
-           " read arrived damaged: the JPEG decoder complained " + decimal(f, "complaints") +
-           (whole(f, "complaints") == 1 ? " time" : " times") + ", once with \"" +
-           text(f, "example") +
-           "\"; a camera or a USB link that cuts frames short sends such frames, and so does a "
-           "program that overwrites a buffer still being read (v4l2loopback keeps 2 by "
-           "default)";
-}
-
-std::string damagedTogether(const Facts& f) {
-    std::string cameras;
-    for (const Facts& camera : f.at("cameras")) {
-        cameras += (cameras.empty() ? "" : " and ") + std::to_string(camera.get<long long>());
-    }
-    return "while the cameras were read together the JPEG decoder complained " +
-           decimal(f, "complaints") + (whole(f, "complaints") == 1 ? " time" : " times") +
-           ", once with \"" + text(f, "example") + "\", of the frames of cameras " + cameras +
-           ", which send JPEG: a camera or a USB link that cuts frames short sends such frames";
-}
-
-// 4. Where the time went.
-
-std::string milliseconds(double value) { return format("%.1f ms", value); }
-
-std::string paceCause(const Facts& f) {
-    const std::string grab = milliseconds(number(f, "grabMs"));
-    const std::string retrieve = milliseconds(number(f, "retrieveMs"));
-    const std::string show = milliseconds(number(f, "showMs"));
-    const std::string cause = text(f, "cause");
-    if (cause == "preview") {
-        return "showing the preview took the time (imshow and its wait took " + show +
-               " a frame, against " + grab + " waiting for the camera and " + retrieve +
-               " converting): the preview's 30 ms wait caps the loop near 30 fps whatever the "
-               "camera does, and frames queue up behind it; a program that shows no window "
-               "keeps the camera's pace";
-    }
-    if (cause == "conversion") {
-        return "converting took the time (retrieve took " + retrieve + " a frame, against " + grab +
-               " waiting for the camera and " + show +
-               " showing): a large or compressed picture is slow to convert on this CPU; ask "
-               "for a smaller size or another format";
-    }
-    return "the loop waited for the camera (" + grab + " a frame in grab, against " + retrieve +
-           " converting and " + show +
-           " showing): the camera delivered slowly, as in low light, where the exposure "
-           "lengthens, or on a USB link shared with another camera";
-}
-
-std::string timingPace(const Facts& f) {
-    std::string sentence = "the frames came at " + format("%.1f fps", number(f, "fps"));
-    if (number(f, "setFps") > 0) {
-        sentence += ", below the " + rateText(number(f, "setFps")) + " the camera was set to";
-        if (number(f, "driverFps") > 0) {
-            sentence += format(" (by the driver's timestamps it delivered %.1f fps)",
-                               number(f, "driverFps"));
-        }
-    } else {
-        sentence +=
-            format(", below the %.1f fps the driver's timestamps show", number(f, "driverFps"));
-    }
-    return sentence + ": " + paceCause(f);
-}
-
-// Why the frames went missing, as far as the loop's times tell.
-std::string gapCauseText(const Facts& f) {
-    const double period = number(f, "periodMs");
-    const double age = number(f, "ageMs");
-    const std::string cause = text(f, "cause");
-    if (cause == "program") {
-        return format(
-                   "the program fell behind: it spent %.1f ms a frame outside grab, longer than "
-                   "the period, so every buffer stood queued",
-                   number(f, "busyMs")) +
-               (age >= 0 ? format(" (frames %.1f periods old)", age / period) : "") +
-               " and the driver had none free for the frames that came meanwhile; read faster "
-               "(a smaller size, no preview, the work on a thread of its own)";
-    }
-    if (cause == "camera") {
-        return (age >= 0 ? format("the program took each frame as it came (%.0f ms old)", age)
-                         : std::string("the program kept up")) +
-               format(" and waited in grab for the next (%.1f ms a frame): ", number(f, "grabMs")) +
-               "the camera did not make them, as when its exposure outlasts the period, or they "
-               "were lost on the way, as on a saturated USB link; the timestamps cannot tell "
-               "which";
-    }
-    return format(
-               "the figures do not tell why: the loop spent %.1f ms a frame outside grab and "
-               "%.1f ms waiting in it",
-               number(f, "busyMs"), number(f, "grabMs")) +
-           (age >= 0 ? format(", and frames were %.1f periods old when taken", age / period) : "") +
-           "; a program that falls behind fills the queue until the driver drops frames, and a "
-           "camera or link that pauses leaves gaps, and both fit";
-}
-
-std::string timingGaps(const Facts& f) {
-    const long long missing = whole(f, "missing");
-    return "by the driver's timestamps " + frames(missing) + (missing == 1 ? " is" : " are") +
-           " missing, in " + decimal(f, "gaps") + (whole(f, "gaps") == 1 ? " gap" : " gaps") +
-           ", the longest " + format("%.0f ms", number(f, "longestMs")) + " after frame " +
-           decimal(f, "afterFrame") + " (the camera's period is " +
-           format("%.0f ms", number(f, "periodMs")) + "): " + gapCauseText(f);
-}
-
-std::string timingAge(const Facts& f) {
-    return format(
-        "frames were %.0f ms old when retrieve handed them over (typically; %.0f ms at worst), "
-        "%.1f of the camera's %.0f ms periods: they waited in the back end's queue",
-        number(f, "typicalMs"), number(f, "worstMs"),
-        number(f, "typicalMs") / number(f, "periodMs"), number(f, "periodMs"));
-}
-
-std::string usbLink(const Facts& f) {
-    const double megabytes = 1e6;
-    std::string sentence = format(
-        "the camera's USB link carries at most %.1f MB/s of picture (its streaming endpoint: %d "
-        "bytes",
-        number(f, "bytesPerSecond") / megabytes, static_cast<int>(whole(f, "packetBytes")));
-    if (whole(f, "packetsPerInterval") > 1) {
-        sentence += format(" %d times", static_cast<int>(whole(f, "packetsPerInterval")));
-    }
-    sentence += format(" every %.0f µs), and ", number(f, "intervalUs")) + sizeText(f.at("size")) +
-                " in " + text(f, "fourcc") + " at " + rateText(number(f, "setFps")) +
-                format(
-                    " needs %.1f MB/s: the frames came as fast as the link carries them "
-                    "(%.1f fps, of at most %.1f); ",
-                    number(f, "neededBytesPerSecond") / megabytes, number(f, "driverFps"),
-                    number(f, "linkFps"));
-    if (whole(f, "speedMbps") == 12) {
-        return sentence +
-               "the camera runs at USB 1.1's full speed: plug it into a USB 2.0 port, "
-               "or ask for a compressed format such as MJPG, a smaller size or a "
-               "lower rate";
-    }
-    return sentence +
-           "ask for a compressed format such as MJPG (CAP_PROP_FOURCC), a smaller size "
-           "or a lower rate";
-}
-
-// 5. What the camera offers.
-
-// Formats named in one line before the rest of them are counted.
-constexpr std::size_t namedPerGroup = 3;
-
-std::string formatName(const Facts& format) {
-    const std::string fourcc = text(format, "fourcc");
-    const std::string description = text(format, "description");
-    return description.empty() || description == fourcc ? fourcc
-                                                        : fourcc + " (" + description + ")";
-}
-
-std::string offerGroup(const Facts& f, const char* opening) {
-    std::string sentence = opening;
-    const Facts& formats = f.at("formats");
-    for (std::size_t i = 0; i < formats.size() && i < namedPerGroup; ++i) {
-        sentence += (i == 0 ? "" : ", ") + formatName(formats[i]);
-    }
-    if (formats.size() > namedPerGroup) {
-        sentence += " and " + std::to_string(formats.size() - namedPerGroup) + " more formats";
-    }
-    const std::string smallest = sizeText(f.at("smallest"));
-    const std::string largest = sizeText(f.at("largest"));
-    sentence += ": " + (smallest == largest ? largest : smallest + " to " + largest);
-    if (number(f, "fpsAtLargest") > 0) {
-        sentence += ", up to " + rateText(number(f, "fpsAtLargest")) + " at " + largest;
-    }
-    if (hasSize(f, "taken") && sizeText(f["taken"]) != largest) {
-        const std::string taken = sizeText(f["taken"]);
-        sentence += number(f, "fpsAtTaken") > 0
-                        ? ", " + rateText(number(f, "fpsAtTaken")) + " at " + taken
-                        : ", not " + taken;
-    }
-    return sentence;
-}
-
-std::string offersFirst(const Facts& f) { return offerGroup(f, "the camera offers "); }
-std::string offersAlso(const Facts& f) { return offerGroup(f, "and "); }
-std::string offersMore(const Facts& f) {
-    return "and " + decimal(f, "formats") + " more formats in other sizes";
-}
-
-using Sentence = std::string (*)(const Facts&);
-
-const std::map<std::string, Sentence>& sentences() {
-    static const std::map<std::string, Sentence> table = {
-        {"devices.not-listed", [](const Facts& f) { return text(f, "error"); }},
-        {"devices.no-video-node", noCameraSentences::noVideoNode},
-        {"devices.none-captures", noCameraSentences::noneCaptures},
-        {"devices.usb-camera-unbound", noCameraSentences::usbCameraUnbound},
-        {"devices.container", noCameraSentences::container},
-        {"devices.wsl", noCameraSentences::wsl},
-        {"devices.sandbox", noCameraSentences::sandbox},
-        {"devices.virtual-machine", noCameraSentences::virtualMachine},
-        {"devices.nothing-seen", noCameraSentences::nothingSeen},
-        {"devices.no-directshow-device", noCameraSentences::noDirectShowDevice},
-        {"devices.camera-problem", noCameraSentences::cameraWithProblem},
-        {"devices.not-in-list", noCameraSentences::notInList},
-        {"open.not-capture-node", notCaptureNode},
-        {"open.gone", gone},
-        {"open.no-permission", noPermission},
-        {"open.in-use", inUse},
-        {"open.not-v4l2", [](const Facts& f) { return text(f, "node") + " is not a V4L2 device"; }},
+const std::vector<FindingKind>& kinds() {
+    static const std::vector<FindingKind> table = {
+        {"devices.not-listed", [](const Facts& f) { return text(f, "error"); }, Section::Found,
+         {{"error", Text}}},
+        {"devices.no-video-node", noCameraSentences::noVideoNode, Section::Found,
+         {{"classDirectory", Flag, always}}},
+        {"devices.none-captures", noCameraSentences::noneCaptures, Section::Found,
+         {{"nodes", List, always}}},
+        {"devices.usb-camera-unbound", noCameraSentences::usbCameraUnbound, Section::Found,
+         {{"usbDevice", Text, always}, {"interface", Text, always}, {"vendorId", Text, always},
+          {"productId", Text, always}, {"manufacturer", Text, always}, {"product", Text, always},
+          {"driver", Text, always}, {"driverLoaded", Flag, always}}},
+        {"devices.container", noCameraSentences::container, Section::Found,
+         {{"manager", Text, always}, {"sign", Text, always}}},
+        {"devices.wsl", noCameraSentences::wsl, Section::Found,
+         {{"release", Text, always}}},
+        {"devices.sandbox", noCameraSentences::sandbox, Section::Found,
+         {{"kind", Text, always}, {"name", Text, always}}},
+        {"devices.virtual-machine", noCameraSentences::virtualMachine, Section::Found,
+         {{"vendor", Text, always}, {"product", Text, always}}},
+        {"devices.nothing-seen", noCameraSentences::nothingSeen, Section::Found,
+         {{"usbBus", Flag, always}, {"usbDevices", Whole, always}}},
+        {"devices.no-directshow-device", noCameraSentences::noDirectShowDevice, Section::Found,
+         {{"cameras", Whole, always}, {"troubled", Whole, always}}},
+        {"devices.camera-problem", noCameraSentences::cameraWithProblem, Section::Found,
+         {{"name", Text, always}, {"class", Text, always}, {"state", Text, always},
+          {"problem", Whole, always}}},
+        {"devices.not-in-list", noCameraSentences::notInList, Section::Found,
+         {{"device", Text, always}, {"devices", Whole, always}}},
+        {"open.not-capture-node", notCaptureNode, Section::Found,
+         {{"node", Text}, {"kind", Text}, {"captureIndex", Whole}, {"captureNode", Text}}},
+        {"open.gone", gone, Section::Found,
+         {{"node", Text}}},
+        {"open.no-permission", noPermission, Section::Found,
+         {{"node", Text, always}, {"owner", Text}, {"group", Text}, {"mode", Text},
+          {"groupMayUse", Flag}}},
+        {"open.in-use", inUse, Section::Found,
+         {{"node", Text, always}, {"holders", List, always}, {"usbDevice", Text}, {"bus", Whole},
+          {"streaming", List}, {"reservedBytes", Whole}, {"periodicBytes", Whole},
+          {"controllers", List}, {"otherHolders", Whole}}},
+        {"open.not-v4l2", [](const Facts& f) { return text(f, "node") + " is not a V4L2 device"; },
+         Section::Found,
+         {{"node", Text}}},
         {"open.failed",
-         [](const Facts& f) { return text(f, "node") + " cannot be opened: " + text(f, "error"); }},
-        {"open.media-controller", mediaController},
+         [](const Facts& f) { return text(f, "node") + " cannot be opened: " + text(f, "error"); },
+         Section::Found,
+         {{"node", Text}, {"error", Text}, {"errno", Whole}}},
+        {"open.media-controller", mediaController, Section::Found,
+         {{"node", Text}, {"mediaDevice", Object}, {"pipelineMismatch", Flag}}},
         {"open.unexplained",
          [](const Facts& f) {
              return "OpenCV's " + text(f, "backend") +
@@ -482,199 +88,423 @@ const std::map<std::string, Sentence>& sentences() {
                     "(whether the device is there and captures video, its permissions, the "
                     "programs that hold it, its formats): run with OPENCV_LOG_LEVEL=DEBUG to see "
                     "OpenCV's own steps as it opens it";
-         }},
-        {"open.usb-bandwidth", usbSentences::bandwidthRefused},
-        {"together.way-out", usbSentences::wayOut},
-        {"together.no-way-out", usbSentences::noWayOut},
-        {"open.virtual-camera-unfed", unfedCamera},
+         },
+         Section::Found,
+         {{"backend", Text}}},
+        {"open.usb-bandwidth", usbSentences::bandwidthRefused, Section::Found,
+         {{"node", Text}, {"usbDevice", Text}, {"bus", Whole}, {"streaming", List},
+          {"reservedBytes", Whole}, {"periodicBytes", Whole}, {"controllers", List},
+          {"holders", List}}},
+        {"together.way-out", usbSentences::wayOut, Section::Found,
+         {{"device", Whole, always}, {"refused", Object, always}, {"tried", List, always},
+          {"others", List, always}, {"controllers", List, always}, {"proven", Object}}},
+        {"together.no-way-out", usbSentences::noWayOut, Section::Found,
+         {{"device", Whole, always}, {"refused", Object, always}, {"tried", List, always},
+          {"others", List, always}, {"controllers", List, always}, {"proven", Object}}},
+        {"open.virtual-camera-unfed", unfedCamera, Section::Found,
+         {{"node", Text}, {"label", Text}}},
         {"open.directshow-gone",
          [](const Facts& f) {
              Facts camera = f;
              camera["node"] = "camera " + decimal(f, "camera");
              return gone(camera);
-         }},
-        {"open.directshow-failed", directShowFailed},
-        {"open.directshow-started", directShowStarted},
+         },
+         Section::Found,
+         {{"camera", Whole}}},
+        {"open.directshow-failed", directShowFailed, Section::Found,
+         {{"camera", Whole}, {"step", Text}, {"result", Text}, {"systemText", Text},
+          {"remedy", Text}}},
+        {"open.directshow-started", directShowStarted, Section::Found,
+         {{"camera", Whole}}},
         {"open.directshow-no-answer",
          [](const Facts& f) {
              return "trying camera " + decimal(f, "camera") + " on its own through DirectShow " +
                     "did not finish within " + decimal(f, "seconds") +
                     " s: its driver does not answer; unplug the camera and plug it in again, or "
                     "restart the machine";
-         }},
+         },
+         Section::Found,
+         {{"camera", Whole}, {"seconds", Whole}}},
         {"libcamera.not-started",
-         [](const Facts&) { return std::string("the libcamera attempt could not be started"); }},
+         [](const Facts&) { return std::string("the libcamera attempt could not be started"); },
+         Section::Found,
+         {}},
         {"libcamera.missing",
          [](const Facts& f) {
              return "the GStreamer elements that read libcamera's cameras into OpenCV are not all "
                     "installed: sudo apt install " +
                     text(f, "packages") + " libcamera-ipa, then try again";
-         }},
+         },
+         Section::Found,
+         {{"packages", Text}}},
         {"libcamera.no-camera",
          [](const Facts& f) {
              return "libcamera knows no camera on this media device (it lists " +
                     text(f, "cameras") +
                     "); it finds cameras through udev, and needs libcamera-ipa for most";
-         }},
-        {"libcamera.read", libcameraRead},
+         },
+         Section::Found,
+         {{"cameras", Text}}},
+        {"libcamera.read", libcameraRead, Section::Found,
+         {{"camera", Text}, {"pipeline", Text}, {"frames", Whole}, {"size", Text},
+          {"seconds", Number}}},
         {"libcamera.not-opened",
          [](const Facts& f) {
              return "OpenCV's GStreamer back end could not open " + libcameraCamera(f) +
                     " with \"" + text(f, "pipeline") + "\"; make sure libcamera-ipa is installed";
-         }},
-        {"libcamera.stopped", libcameraStopped},
+         },
+         Section::Found,
+         {{"camera", Text}, {"pipeline", Text}}},
+        {"libcamera.stopped", libcameraStopped, Section::Found,
+         {{"camera", Text}, {"pipeline", Text}, {"frames", Whole}, {"size", Text},
+          {"seconds", Number}, {"failedRead", Text}}},
         {"libcamera.ended-early",
          [](const Facts& f) {
              return "the attempt to read " + libcameraCamera(f) + " with \"" + text(f, "pipeline") +
                     "\" ended before it had read its frames";
-         }},
-        {"libcamera.timed-out", libcameraTimedOut},
-        {"libcamera.crashed", libcameraCrashed},
+         },
+         Section::Found,
+         {{"camera", Text}, {"pipeline", Text}}},
+        {"libcamera.timed-out", libcameraTimedOut, Section::Found,
+         {{"seconds", Whole}, {"pipeline", Text}}},
+        {"libcamera.crashed", libcameraCrashed, Section::Found,
+         {{"signal", Whole}, {"signalName", Text}, {"afterTheAbove", Flag}}},
         {"libcamera.no-report",
          [](const Facts& f) {
              return "the libcamera attempt ended without a report (exit status " +
                     decimal(f, "exitStatus") + ")";
-         }},
+         },
+         Section::Found,
+         {{"exitStatus", Whole}}},
         {"preview.no-window",
          [](const Facts& f) {
              return "the preview window could not be created: " + text(f, "error");
-         }},
-        {"trial.read-failed", readFailed},
+         },
+         Section::Found,
+         {{"error", Text}}},
+        {"trial.read-failed", readFailed, Section::Found,
+         {{"frames", Whole, always}, {"read", Whole, always}, {"seconds", Number, always}}},
         {"trial.opencv-error",
          [](const Facts& f) {
              return "OpenCV raised an error on read " + decimal(f, "read") + ": " +
                     text(f, "error");
-         }},
+         },
+         Section::Found,
+         {{"error", Text}, {"read", Whole}}},
         {"trial.unknown-error",
-         [](const Facts& f) { return "an unknown error ended read " + decimal(f, "read"); }},
-        {"trial.library-error", [](const Facts& f) { return text(f, "error"); }},
+         [](const Facts& f) { return "an unknown error ended read " + decimal(f, "read"); },
+         Section::Found,
+         {{"read", Whole}}},
+        {"trial.library-error", [](const Facts& f) { return text(f, "error"); }, Section::Found,
+         {{"error", Text}}},
         {"trial.device-held",
          [](const Facts&) {
              return std::string("the camera driver still holds the device: going on without it");
-         }},
-        {"trial.frames-read", framesRead},
-        {"trial.feed-stopped", feedStopped},
+         },
+         Section::Found,
+         {}},
+        {"trial.frames-read", framesRead, Section::Found,
+         {{"frames", Whole, always}, {"size", Object, always}, {"seconds", Number, always},
+          {"fps", Number, always}, {"backend", Text, always}}},
+        {"trial.feed-stopped", feedStopped, Section::Found,
+         {{"node", Text}, {"label", Text}, {"frames", Whole}}},
         {"trial.unplugged",
          [](const Facts& f) {
              return text(f, "node") + " went away after " + frames(whole(f, "frames")) +
                     ": the camera was unplugged, or its USB link reset; connect it again, then "
                     "start again";
-         }},
-        {"timing.pace", timingPace},
-        {"timing.gaps", timingGaps},
-        {"timing.age", timingAge},
-        {"timing.usb-link", usbLink},
-        {"picture.black", pictureBlack},
-        {"picture.flat-colour", pictureFlat},
-        {"picture.still", pictureStill},
-        {"picture.damaged-frames", damagedFrames},
-        {"together.damaged-frames", damagedTogether},
-        {"offers.formats", offersFirst},
-        {"kind.values", kindSentences::ownValues},
-        {"kind.code", kindSentences::ownValuesCode},
-        {"kind.not-read", kindSentences::kindNotRead},
-        {"open.format-not-read", kindSentences::formatNotRead},
-        {"offers.more-formats", offersAlso},
-        {"offers.other-sizes", offersMore},
-        {"waiting", programSentences::waiting},
-        {"default.backend", programSentences::defaultBackend},
-        {"default.not-opened", programSentences::defaultNotOpened},
-        {"default.passed-over", programSentences::passedOver},
-        {"default.kept-node", programSentences::keptNode},
-        {"modes.tried", programSentences::modeTried},
-        {"modes.code", programSentences::modeCode},
-        {"read.library-output", programSentences::libraryOutput},
-        {"mode.asked", programSentences::modeAsked},
-        {"msmf.none", mediaFoundationSentences::none},
-        {"msmf.other-number", mediaFoundationSentences::otherNumber},
-        {"msmf.dshow-only", mediaFoundationSentences::directShowOnly},
-        {"msmf.mf-only", mediaFoundationSentences::onlyThere},
-        {"msmf.reopened", mediaFoundationSentences::reopened},
-        {"msmf.reopened-code", mediaFoundationSentences::reopenedCode},
-        {"msmf.modes", mediaFoundationSentences::modes},
-        {"msmf.settings", mediaFoundationSentences::settings},
-        {"long.stall", longReadSentences::stall},
-        {"long.gone", longReadSentences::gone},
-        {"long.lost", longReadSentences::lost},
-        {"long.slow", longReadSentences::slow},
-        {"long.aged", longReadSentences::aged},
-        {"long.summary", longReadSentences::summary},
-        {"long.quiet", longReadSentences::quiet},
-        {"long.wait-bound", longReadSentences::waitBound},
-        {"long.code-retry", longReadSentences::codeRetry},
-        {"long.code-reopen", longReadSentences::codeReopen},
-        {"long.find-again", longReadSentences::findAgain},
-        {"long.no-kernel-log", longReadSentences::noKernelLog},
-        {"long.not-read", longReadSentences::notRead},
-        {"long.went-away", longReadSentences::wentAway},
-        {"fresh.read", freshnessSentences::read},
-        {"fresh.best", freshnessSentences::best},
-        {"fresh.code", freshnessSentences::code},
-        {"fresh.none", freshnessSentences::none},
-        {"fresh.buffer-one", freshnessSentences::bufferOne},
-        {"fresh.not-read", freshnessSentences::notRead},
-        {"fresh.left-out", freshnessSentences::leftOut},
-        {"fresh.default-fresh", freshnessSentences::defaultFresh},
-        {"python.cv2", pythonSentences::cv2},
-        {"python.no-cv2", pythonSentences::noCv2},
-        {"python.no-gui", pythonSentences::noGui},
-        {"python.camera", pythonSentences::camera},
-        {"python.shadowed", pythonSentences::shadowed},
-        {"python.no-answer", pythonSentences::noAnswer},
-        {"python.store-alias", pythonSentences::storeAlias},
-        {"python.relative-path", pythonSentences::relativePath},
-        {"controls.proof", controlSentences::proof},
-        {"controls.exposure", controlSentences::exposure},
-        {"controls.exposure-code", controlSentences::exposureCode},
-        {"controls.summary", controlSentences::summary},
-        {"controls.no-exposure", controlSentences::noExposure},
-        {"controls.not-opened", controlSentences::notOpened},
-        {"controls.error", controlSentences::error},
-        {"devices.named", fleetSentences::named},
-        {"run.time-limit", fleetSentences::timeLimit},
-        {"metrics.written", fleetSentences::metricsWritten},
-        {"metrics.not-written", fleetSentences::metricsNotWritten},
-        {"fleet.left-out", fleetSentences::leftOut},
-        {"fleet.no-document", fleetSentences::noDocument},
+         },
+         Section::Found,
+         {{"node", Text}, {"frames", Whole}}},
+        {"timing.pace", timingPace, Section::Found,
+         {{"fps", Number, always}, {"setFps", Number, always}, {"driverFps", Number, always},
+          {"grabMs", Number, always}, {"retrieveMs", Number, always}, {"showMs", Number, always},
+          {"cause", Text, always}}},
+        {"timing.gaps", timingGaps, Section::Found,
+         {{"missing", Whole, always}, {"gaps", Whole, always}, {"longestMs", Number, always},
+          {"afterFrame", Whole, always}, {"periodMs", Number, always}, {"cause", Text, always},
+          {"busyMs", Number, always}, {"grabMs", Number, always}, {"ageMs", Number, always}}},
+        {"timing.age", timingAge, Section::Found,
+         {{"typicalMs", Number, always}, {"worstMs", Number, always},
+          {"periodMs", Number, always}}},
+        {"timing.usb-link", usbLink, Section::Found,
+         {{"bytesPerSecond", Number, always}, {"neededBytesPerSecond", Number, always},
+          {"packetBytes", Whole, always}, {"speedMbps", Whole, always}, {"fourcc", Text, always},
+          {"size", Object, always}, {"setFps", Number, always}, {"linkFps", Number, always},
+          {"packetsPerInterval", Whole}, {"intervalUs", Number}, {"driverFps", Number}}},
+        {"picture.black", pictureBlack, Section::Found,
+         {{"brightness", Number, always}, {"variation", Number, always},
+          {"frames", Whole, always}, {"kind", Text}}},
+        {"picture.flat-colour", pictureFlat, Section::Found,
+         {{"colour", Text, always}, {"red", Number, always}, {"green", Number, always},
+          {"blue", Number, always}, {"variation", Number, always}, {"frames", Whole, always},
+          {"kind", Text}}},
+        {"picture.still", pictureStill, Section::Found,
+         {{"frames", Whole, always}, {"largestChange", Number, always}, {"virtualCamera", Text}}},
+        {"picture.damaged-frames", damagedFrames, Section::Found,
+         {{"damaged", Whole}, {"frames", Whole}, {"complaints", Whole}, {"example", Text}}},
+        {"together.damaged-frames", damagedTogether, Section::Found,
+         {{"complaints", Whole, always}, {"example", Text, always}, {"cameras", List, always}}},
+        {"offers.formats", offersFirst, Section::Found,
+         {{"formats", List, always}, {"smallest", Object, always}, {"largest", Object, always},
+          {"fpsAtLargest", Number, always}, {"fpsAtTaken", Number, always}, {"taken", Object}}},
+        {"kind.values", kindSentences::ownValues, Section::Found,
+         {{"device", Whole, always}, {"kind", Text, always}, {"formats", List, always},
+          {"colourCameras", Any, always}, {"finished", Flag, always}, {"opened", Flag, always},
+          {"convertOffTaken", Flag, always}, {"ownFrames", Whole, always},
+          {"proven", Flag, always}, {"backend", Text}, {"converted", Object}, {"own", Object},
+          {"error", Text}}},
+        {"kind.code", kindSentences::ownValuesCode, Section::Found,
+         {{"language", Text, always}, {"device", Whole, always}, {"type", Text, always},
+          {"code", Text, always}}},
+        {"kind.not-read", kindSentences::kindNotRead, Section::Found,
+         {{"device", Whole, always}, {"kind", Text, always}, {"formats", List, always}}},
+        {"open.format-not-read", kindSentences::formatNotRead, Section::Found,
+         {{"device", Whole, always}, {"kind", Text, always}, {"formats", List, always},
+          {"converted", List, always}, {"colourCameras", List, always}, {"backend", Text}}},
+        {"offers.more-formats", offersAlso, Section::Found,
+         {{"formats", List, always}, {"smallest", Object, always}, {"largest", Object, always},
+          {"fpsAtLargest", Number, always}, {"fpsAtTaken", Number, always}, {"taken", Object}}},
+        {"offers.other-sizes", offersMore, Section::Found,
+         {{"formats", Whole}}},
+        {"waiting", programSentences::waiting, Section::Progress,
+         {{"step", Text, always}, {"device", Whole, always}, {"seconds", Number, always},
+          {"modes", Whole}, {"others", List}, {"path", Text}}},
+        {"default.backend", programSentences::defaultBackend, Section::DefaultBackend,
+         {{"device", Whole, always}, {"origin", Text, always}, {"backend", Text, always},
+          {"openSeconds", Number, always}, {"frames", Whole, always}, {"size", Object, always},
+          {"fps", Number, always}, {"trial", Object, always}, {"sameAsTrial", Flag, always},
+          {"fourcc", Text}, {"refusal", Object}, {"cameraFormat", Text}, {"trialBetter", Flag},
+          {"type", Text}}},
+        {"default.not-opened", programSentences::defaultNotOpened, Section::DefaultBackend,
+         {{"device", Whole, always}, {"tried", List, always}, {"finished", Flag, always},
+          {"origin", Text}}},
+        {"default.passed-over", programSentences::passedOver, Section::DefaultBackend,
+         {{"backend", Text, always}, {"device", Whole, always}, {"builtIn", Flag},
+          {"chosen", Text}, {"missing", Text}, {"package", Text}, {"refusal", Object},
+          {"cameraFormat", Text}}},
+        {"default.kept-node", programSentences::keptNode, Section::DefaultBackend,
+         {{"device", Whole, always}, {"backend", Text, always}, {"node", Text, always},
+          {"descriptors", Whole, always}}},
+        {"modes.tried", programSentences::modeTried, Section::Found,
+         {{"asked", Object, always}, {"outcome", Text, always}, {"got", Object, always}}},
+        {"modes.code", programSentences::modeCode, Section::Found,
+         {{"language", Text, always}, {"device", Whole, always}, {"backend", Text, always},
+          {"mode", Object, always}, {"order", List, always}}},
+        {"read.library-output", programSentences::libraryOutput, Section::Found,
+         {{"device", Whole, always}, {"step", Text, always}, {"lines", Whole, always},
+          {"first", Text, always}}},
+        {"mode.asked", programSentences::modeAsked, Section::Found,
+         {{"asked", Object, always}, {"got", Object, always}, {"differs", List, always},
+          {"taken", Flag, always}}},
+        {"msmf.none", mediaFoundationSentences::none, Section::Found,
+         {{"asked", Flag}, {"directShowCameras", Whole}}},
+        {"msmf.other-number", mediaFoundationSentences::otherNumber, Section::Found,
+         {{"device", Whole}, {"name", Text}, {"mediaFoundation", Whole}}},
+        {"msmf.dshow-only", mediaFoundationSentences::directShowOnly, Section::Found,
+         {{"device", Whole}, {"name", Text}}},
+        {"msmf.mf-only", mediaFoundationSentences::onlyThere, Section::Found,
+         {{"device", Whole}, {"name", Text}}},
+        {"msmf.reopened", mediaFoundationSentences::reopened, Section::Found,
+         {{"device", Whole}, {"variable", Text}, {"firstSeconds", Number}, {"finished", Flag},
+          {"limitSeconds", Number}, {"opened", Flag}, {"againSeconds", Number},
+          {"frames", Whole}, {"helped", Flag}, {"trialBackend", Text}, {"error", Text}}},
+        {"msmf.reopened-code", mediaFoundationSentences::reopenedCode, Section::Found,
+         {{"language", Text}, {"device", Whole}, {"variable", Text}}},
+        {"msmf.modes", mediaFoundationSentences::modes, Section::Found,
+         {{"device", Whole}, {"mode", Object}, {"trialBackend", Text}}},
+        {"msmf.settings", mediaFoundationSentences::settings, Section::Found,
+         {{"device", Whole}, {"trialBackend", Text}, {"otherProperty", List}}},
+        {"long.stall", longReadSentences::stall, Section::Found,
+         {{"at", Number}, {"seconds", Number}, {"failedReads", Whole}, {"failedAt", Number},
+          {"longestWaitSeconds", Number}, {"ended", Text}, {"device", Whole},
+          {"selectTimeouts", Whole}, {"kernel", List}}},
+        {"long.gone", longReadSentences::gone, Section::Found,
+         {{"device", Whole}, {"at", Number}, {"seconds", Number}, {"back", Flag},
+          {"backAs", Whole}, {"failedReads", Whole}, {"longestWaitSeconds", Number},
+          {"kernel", List}}},
+        {"long.lost", longReadSentences::lost, Section::Found,
+         {{"at", Number}, {"seconds", Number}, {"notOpened", Flag}, {"gone", Flag},
+          {"recoverySeconds", Number}, {"failedReads", Whole}, {"failedAt", Number},
+          {"longestWaitSeconds", Number}, {"device", Whole}, {"selectTimeouts", Whole},
+          {"kernel", List}}},
+        {"long.slow", longReadSentences::slow, Section::Found,
+         {{"at", Number}, {"seconds", Number}, {"fps", Number}, {"trialFps", Number},
+          {"setFps", Number}, {"device", Whole}, {"selectTimeouts", Whole}, {"kernel", List}}},
+        {"long.aged", longReadSentences::aged, Section::Found,
+         {{"at", Number}, {"seconds", Number}, {"ageMs", Number}, {"trialAgeMs", Number},
+          {"device", Whole}, {"selectTimeouts", Whole}, {"kernel", List}}},
+        {"long.summary", longReadSentences::summary, Section::Found,
+         {{"device", Whole}, {"seconds", Number}, {"plannedSeconds", Number}, {"stopped", Flag},
+          {"frames", Whole}, {"deliveringShare", Number}, {"stalls", Whole},
+          {"longestStallSeconds", Number}, {"gone", Whole}, {"back", Whole}, {"slow", Whole},
+          {"aged", Whole}, {"fpsPerMinute", Object}, {"trialFps", Number},
+          {"ageStartMs", Number}, {"ageEndMs", Number}, {"silentAtEndSeconds", Number},
+          {"failedReads", Whole}, {"selectTimeouts", Whole}, {"otherWarnings", Whole},
+          {"memoryStartKb", Whole}, {"memoryEndKb", Whole}, {"setFps", Number},
+          {"lostFrames", Whole}}},
+        {"long.quiet", longReadSentences::quiet, Section::Found,
+         {{"device", Whole}, {"seconds", Number}, {"stallAfterSeconds", Number},
+          {"trialFps", Number}}},
+        {"long.wait-bound", longReadSentences::waitBound, Section::Found,
+         {{"device", Whole}, {"waitedSeconds", Number}, {"variable", Text},
+          {"defaultSeconds", Whole}}},
+        {"long.code-retry", longReadSentences::codeRetry, Section::Found,
+         {{"device", Whole}, {"backend", Text}, {"seconds", Number}, {"failedReads", Whole}}},
+        {"long.code-reopen", longReadSentences::codeReopen, Section::Found,
+         {{"device", Whole}, {"backend", Text}, {"seconds", Number}, {"gone", Flag},
+          {"backAs", Whole}}},
+        {"long.find-again", longReadSentences::findAgain, Section::Found,
+         {{"device", Whole}, {"backAs", Whole}, {"backend", Text}, {"paths", List},
+          {"holders", List}}},
+        {"long.no-kernel-log", longReadSentences::noKernelLog, Section::Found,
+         {{"problem", Text}}},
+        {"long.not-read", longReadSentences::notRead, Section::Found,
+         {{"device", Whole}, {"plannedSeconds", Number}, {"opened", Flag}, {"framesRead", Whole}}},
+        {"long.went-away", longReadSentences::wentAway, Section::Found,
+         {{"at", Number}, {"foundAt", Number}, {"node", Whole}, {"recoverySeconds", Number},
+          {"device", Whole}, {"selectTimeouts", Whole}, {"kernel", List}}},
+        {"fresh.read", freshnessSentences::read, Section::Found,
+         {{"device", Whole}, {"backend", Text}, {"remedy", Text}, {"workMs", Number},
+          {"periodMs", Number}, {"opened", Flag}, {"finished", Flag}, {"frames", Whole},
+          {"medianAgeMs", Number}, {"worstAgeMs", Number}, {"fps", Number}, {"skipped", Whole},
+          {"stallMs", Number}, {"bufferSizeSet", Flag}, {"buffers", Number}, {"error", Text},
+          {"pipeline", Text}, {"aheadMs", Number}, {"grabs", Whole}}},
+        {"fresh.best", freshnessSentences::best, Section::Found,
+         {{"device", Whole}, {"backend", Text}, {"remedy", Text}, {"workMs", Number},
+          {"periodMs", Number}, {"medianAgeMs", Number}, {"worstAgeMs", Number}, {"fps", Number},
+          {"asItComesMs", Number}, {"grabs", Whole}, {"pipeline", Text}}},
+        {"fresh.code", freshnessSentences::code, Section::Found,
+         {{"language", Text}, {"device", Whole}, {"backend", Text}, {"remedy", Text},
+          {"mode", Object}, {"order", List}, {"place", Text}, {"code", Text}, {"grabs", Whole},
+          {"pipeline", Text}}},
+        {"fresh.none", freshnessSentences::none, Section::Found,
+         {{"device", Whole}, {"workMs", Number}, {"periodMs", Number}, {"backend", Text},
+          {"asItComesMs", Number}, {"reason", Text}, {"stallMs", Number}}},
+        {"fresh.buffer-one", freshnessSentences::bufferOne, Section::Found,
+         {{"device", Whole}, {"backend", Text}, {"trialAgeMs", Number}, {"workMs", Number},
+          {"periodMs", Number}, {"bufferSizeSet", Flag}, {"buffers", Number},
+          {"medianAgeMs", Number}, {"worstAgeMs", Number}, {"helped", Flag}}},
+        {"fresh.not-read", freshnessSentences::notRead, Section::Found,
+         {{"device", Whole}, {"workMs", Number}, {"opened", Flag}, {"framesRead", Whole}}},
+        {"fresh.left-out", freshnessSentences::leftOut, Section::Found,
+         {{"device", Whole}, {"workMs", Number}, {"seconds", Number}, {"reads", List}}},
+        {"fresh.default-fresh", freshnessSentences::defaultFresh, Section::Found,
+         {{"device", Whole}, {"workMs", Number}, {"backend", Text}, {"asItComesMs", Number},
+          {"trialBackend", Text}}},
+        {"python.cv2", pythonSentences::cv2, Section::Python,
+         {{"python", Object}, {"cv2Version", Text}, {"cv2File", Text}, {"installed", Text},
+          {"package", Text}, {"backends", List}, {"gui", Text}, {"packageVersion", Text}}},
+        {"python.no-cv2", pythonSentences::noCv2, Section::Python,
+         {{"python", Object}, {"error", Text}, {"system", Flag}}},
+        {"python.no-gui", pythonSentences::noGui, Section::Python,
+         {{"python", Object}, {"package", Text}}},
+        {"python.camera", pythonSentences::camera, Section::Python,
+         {{"python", Object}, {"device", Whole}, {"read", Object}, {"tool", Object},
+          {"same", Flag}, {"toolLines", Text}, {"lines", Object}}},
+        {"python.shadowed", pythonSentences::shadowed, Section::Python,
+         {{"folder", Text}, {"what", Text}}},
+        {"python.no-answer", pythonSentences::noAnswer, Section::Python,
+         {{"python", Object}, {"reason", Text}, {"seconds", Number}, {"what", Text},
+          {"exitStatus", Whole}, {"error", Text}}},
+        {"python.store-alias", pythonSentences::storeAlias, Section::Python,
+         {{"python", Object}}},
+        {"python.relative-path", pythonSentences::relativePath, Section::Python,
+         {{"python", Object}}},
+        {"controls.proof", controlSentences::proof, Section::Found,
+         {{"control", Text, always}, {"property", Text, always}, {"original", Whole, always},
+          {"asked", Whole, always}, {"setAccepted", Flag, always}, {"readBack", Number, always},
+          {"verdict", Text, always}, {"restored", Flag, always},
+          {"restoredValue", Number, always}, {"needs", Text}, {"errno", Whole}, {"figure", Text},
+          {"before", Number}, {"after", Number}, {"lowest", Number}, {"highest", Number}}},
+        {"controls.exposure", controlSentences::exposure, Section::Found,
+         {{"device", Whole, always}, {"manualValue", Whole, always},
+          {"manualTaken", Flag, always}, {"automaticValue", Whole, always},
+          {"whileAutomatic", Text, always}, {"restored", Flag, always}, {"automaticName", Text},
+          {"zeroOffered", Flag}, {"unit", Text}, {"errnoWhileAutomatic", Whole},
+          {"timeAsked", Whole}, {"timeVerdict", Text}, {"before", Number}, {"after", Number}}},
+        {"controls.exposure-code", controlSentences::exposureCode, Section::Found,
+         {{"device", Whole}, {"language", Text}, {"manualValue", Whole}, {"timeValue", Whole},
+          {"automaticValue", Whole}}},
+        {"controls.summary", controlSentences::summary, Section::Found,
+         {{"device", Whole, always}, {"reached", List, always}, {"others", Whole, always},
+          {"named", Whole}, {"tool", Text}}},
+        {"controls.no-exposure", controlSentences::noExposure, Section::Found,
+         {{"device", Whole}, {"backend", Text}}},
+        {"controls.not-opened", controlSentences::notOpened, Section::Found,
+         {{"device", Whole}}},
+        {"controls.error", controlSentences::error, Section::Found,
+         {{"error", Text}}},
+        {"devices.named", fleetSentences::named, Section::Found,
+         {{"name", Text}, {"device", Whole}, {"node", Text}}},
+        {"run.time-limit", fleetSentences::timeLimit, Section::Found,
+         {{"limitSeconds", Number}, {"stage", Text}, {"device", Whole}}},
+        {"metrics.written", fleetSentences::metricsWritten, Section::Found,
+         {{"file", Text}}},
+        {"metrics.not-written", fleetSentences::metricsNotWritten, Section::Found,
+         {{"file", Text}, {"error", Text}}},
+        {"fleet.left-out", fleetSentences::leftOut, Section::Found,
+         {{"host", Text}, {"file", Text}, {"why", Text}}},
+        {"fleet.no-document", fleetSentences::noDocument, Section::Found,
+         {{"host", Text}, {"why", Text}}},
         {"snapshot.written",
          [](const Facts& f) {
              return "wrote the last frame read, " + sizeText(f.at("size")) + ", to " +
                     text(f, "file") + " as " + text(f, "format");
-         }},
+         },
+         Section::Found,
+         {{"file", Text, always}, {"format", Text}, {"size", Object}}},
         {"snapshot.not-written",
          [](const Facts& f) {
              return "the snapshot could not be written to " + text(f, "file") + ": " +
                     text(f, "error");
-         }},
+         },
+         Section::Found,
+         {{"file", Text, always}, {"error", Text}}},
         {"report.written",
          [](const Facts& f) {
              return "wrote the report to " + text(f, "file") + " (" + decimal(f, "kilobytes") +
                     " KB): open it in a browser";
-         }},
+         },
+         Section::Found,
+         {{"file", Text, always}, {"kilobytes", Whole, always}}},
         {"report.not-written",
          [](const Facts& f) {
              return "the report could not be written to " + text(f, "file") + ": " +
                     text(f, "error") +
                     (f.value("beforeTrial", false) ? ", so no camera was tried" : "");
-         }},
+         },
+         Section::Found,
+         {{"file", Text, always}, {"error", Text, always}, {"beforeTrial", Flag}}}
     };
     return table;
 }
 
 }  // namespace
 
-std::string sentenceOf(const Finding& finding) {
-    const auto found = sentences().find(finding.id);
-    if (found == sentences().end())
-        return finding.id + ": " +
-               finding.facts.dump(-1, ' ', false, Facts::error_handler_t::replace);
-    return found->second(finding.facts);
+const std::vector<FindingKind>& findingKinds() { return kinds(); }
+
+const FindingKind* findingKindOf(const std::string& id) {
+    static const std::map<std::string, const FindingKind*> index = [] {
+        std::map<std::string, const FindingKind*> byId;
+        for (const FindingKind& kind : kinds()) byId.emplace(kind.id, &kind);
+        return byId;
+    }();
+    const auto found = index.find(id);
+    return found != index.end() ? found->second : nullptr;
 }
 
-std::vector<std::string> findingIds() {
-    std::vector<std::string> ids;
-    for (const auto& [id, sentence] : sentences()) ids.push_back(id);
-    return ids;
+Section sectionOf(const std::string& id) {
+    const FindingKind* kind = findingKindOf(id);
+    return kind != nullptr ? kind->section : Section::Found;
+}
+
+std::string sentenceOf(const Finding& finding) {
+    const FindingKind* kind = findingKindOf(finding.id);
+    if (kind == nullptr)
+        return finding.id + ": " +
+               finding.facts.dump(-1, ' ', false, Facts::error_handler_t::replace);
+    return kind->sentence(finding.facts);
 }
 
 void writeFinding(std::ostream& err, const Finding& finding) {
