@@ -4,37 +4,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "diagnosis/frameLimits.h"
+#include "diagnosis/median.h"
 #include "diagnosis/words/freshnessSentences.h"
 
 namespace {
 
-// Ages outside this range come from a clock other than the steady one: they say nothing. A
-// program that works 10 s on a frame behind a queue of 10 may see frames 100 s old.
-constexpr double longestAgeMs = 120000;
-// At 1000 fps, a day's frames.
-constexpr double mostFramesInAGap = 86400.0 * 1000;
 // How far ahead of the program's clock a frame's own time may be, at the least.
 constexpr double shortestAheadMs = 50;
 // A remedy must make frames fresher by half a period, and by this much at least, to count.
 constexpr double clearlyFresherMs = 20;
 constexpr double clearlyFresherPeriods = 0.5;
-// A remedy that gives the program fewer frames a second than this share of reading as they
-// come costs more than it gives.
-constexpr double keptShare = 0.85;
 // A wait for a frame beyond the work this long, and this many periods, is a stall.
 constexpr double stallMs = 2000;
 constexpr double stallPeriods = 10;
-// Frames no older than this many periods were read as they came: nothing needs curing.
-constexpr double freshPeriods = 1.5;
 // A cure leaves frames no older than the program's own work and this many periods besides: one
 // a second old, if a little less old than before, cured nothing.
 constexpr double curedPeriods = 3;
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // What each remedy costs the program: a line, a different pipeline, grabbing more, a thread.
 int costOf(const std::string& remedy) {
@@ -104,7 +90,7 @@ AgeFigures ageFigures(const PaceRead& read, double periodMs, std::size_t warmUp,
     std::vector<double> ages;
     for (const HandedFrame& frame : frames) {
         const double age = frame.handedMs - frame.timestampMs;
-        if (frame.timestampMs <= 0 || age < -aheadMs || age > longestAgeMs) return figures;
+        if (frame.timestampMs <= 0 || age < -aheadMs || age > longestAgeAtWorkMs) return figures;
         ages.push_back(std::max(0.0, age));
         figures.aheadMs = std::max(figures.aheadMs, -age);
     }
@@ -175,6 +161,7 @@ std::optional<std::size_t> freshestRemedy(const std::vector<PaceRead>& reads,
         // Frames read as they come within a period and a half of being made need no cure.
         if (periodMs > 0 && figures[*base].medianMs <= freshPeriods * periodMs) continue;
         if (figures[*base].medianMs - figures[k].medianMs < fresherBy(periodMs)) continue;
+        // One that gives the program fewer frames a second costs more than it gives.
         if (figures[k].fps < keptShare * figures[*base].fps) continue;
         if (!curedAge(figures[k].medianMs, workMs, periodMs)) continue;
         worth.push_back(k);

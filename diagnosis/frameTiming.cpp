@@ -6,27 +6,22 @@
 #include <cmath>
 #include <optional>
 
+#include "diagnosis/frameLimits.h"
+#include "diagnosis/median.h"
+
 namespace {
 
 // Fewer frames than this tell nothing about a pace.
 constexpr std::size_t fewestFrames = 10;
-// The share of a rate that frames must come at to keep up with it.
-constexpr double keptShare = 0.85;
 // An interval this much longer than the period has lost a frame (a lost frame makes it twice
 // as long; the driver's timestamps jitter by a quarter of a period under load).
 constexpr double gapFactor = 1.7;
-// At 1000 fps, a day's frames.
-constexpr double mostLostInAGap = 86400.0 * 1000;
 // Intervals within 30 % of the set period are that period, late or early.
 constexpr double jitter = 0.3;
 // A frame older than two periods waited behind another one.
 constexpr double queuedPeriods = 2;
-// A frame younger than one and a half periods was taken as it came.
-constexpr double freshPeriods = 1.5;
 // A grab that waits less than this share of a period mostly found a frame waiting for it.
 constexpr double waitingShare = 0.25;
-// Ages outside this range come from a clock other than the steady one: they say nothing.
-constexpr double longestAgeMs = 10000;
 
 // The value that `share` of `values` lie below.
 double quantile(std::vector<double> values, double share) {
@@ -68,7 +63,7 @@ double cameraPeriod(const std::vector<double>& intervals, double setFps) {
     if (static_cast<double>(near) >= 0.1 * static_cast<double>(intervals.size())) {
         return setPeriodMs;
     }
-    return quantile(intervals, 0.5);
+    return median(intervals);
 }
 
 Facts means(const std::vector<FrameTiming>& frames) {
@@ -107,12 +102,11 @@ std::optional<Finding> judgePace(const std::vector<FrameTiming>& frames, double 
     return pace;
 }
 
-// The typical age of the frames, when every age is on the steady clock; -1 otherwise.
 // Why frames went missing, as the loop's times tell it: the program fell behind, so every
 // buffer stood queued and the driver had none to fill ("program"); the program took each frame
 // as it came and waited for the next, so the frames were lost before they reached it
 // ("camera"); or the figures fit either ("unclear").
-Facts gapCause(const std::vector<FrameTiming>& frames, double periodMs, bool steady) {
+Facts gapCause(const std::vector<FrameTiming>& frames, double periodMs, double age) {
     double busy = 0;
     double grab = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
@@ -123,7 +117,6 @@ Facts gapCause(const std::vector<FrameTiming>& frames, double periodMs, bool ste
     const double count = static_cast<double>(frames.size() - 1);
     busy /= count;
     grab /= count;
-    const double age = steady ? typicalAge(frames) : -1;
     const bool fellBehind = busy > periodMs && grab < waitingShare * periodMs &&
                             (age < 0 || age > queuedPeriods * periodMs);
     const bool tookThemFresh =
@@ -136,46 +129,47 @@ Facts gapCause(const std::vector<FrameTiming>& frames, double periodMs, bool ste
     return facts;
 }
 
-std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames, double periodMs,
-                                 bool steady) {
-    Finding gaps{"timing.gaps"};
-    long long missing = 0;
-    int count = 0;
-    double longest = 0;
-    std::size_t after = 0;
+// The gaps in the driver's timestamps, each with the frames lost in it.
+std::vector<FrameGap> frameGaps(const std::vector<FrameTiming>& frames, double periodMs) {
+    std::vector<FrameGap> gaps;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const double interval = frames[i].timestampMs - frames[i - 1].timestampMs;
         if (frames[i - 1].timestampMs <= 0 || interval <= gapFactor * periodMs) continue;
-        ++count;
         // A broken driver's timestamps may lie years apart: no gap counts more than a day's frames.
-        const double lost = std::min(std::round(interval / periodMs) - 1, mostLostInAGap);
-        missing += std::max(1LL, static_cast<long long>(lost));
-        if (interval > longest) {
-            longest = interval;
-            after = i;  // frames counted from 1: the one before the gap
-        }
+        const double lost = std::min(std::round(interval / periodMs) - 1, mostFramesInAGap);
+        gaps.push_back(
+            {static_cast<int>(i) + 1, interval, std::max(1LL, static_cast<long long>(lost))});
     }
-    if (count == 0) return std::nullopt;
-    gaps.facts["missing"] = missing;
-    gaps.facts["gaps"] = count;
-    gaps.facts["longestMs"] = longest;
-    gaps.facts["afterFrame"] = after;
-    gaps.facts["periodMs"] = periodMs;
-    gaps.facts.update(gapCause(frames, periodMs, steady));
     return gaps;
 }
 
-std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double periodMs) {
-    const double typical = typicalAge(frames);
-    if (typical < 0 || typical <= queuedPeriods * periodMs) return std::nullopt;
+std::optional<Finding> judgeGaps(const std::vector<FrameTiming>& frames,
+                                 const TimingFigures& figures) {
+    if (figures.gaps.empty()) return std::nullopt;
+    Finding gaps{"timing.gaps"};
+    long long missing = 0;
+    const FrameGap* longest = &figures.gaps.front();
+    for (const FrameGap& gap : figures.gaps) {
+        missing += gap.lost;
+        if (gap.ms > longest->ms) longest = &gap;
+    }
+    gaps.facts["missing"] = missing;
+    gaps.facts["gaps"] = static_cast<int>(figures.gaps.size());
+    gaps.facts["longestMs"] = longest->ms;
+    gaps.facts["afterFrame"] = static_cast<std::size_t>(longest->frame - 1);  // the one before it
+    gaps.facts["periodMs"] = figures.periodMs;
+    gaps.facts.update(gapCause(frames, figures.periodMs, figures.medianAgeMs));
+    return gaps;
+}
+
+std::optional<Finding> judgeAge(const TimingFigures& figures) {
+    if (figures.medianAgeMs < 0 || figures.medianAgeMs <= queuedPeriods * figures.periodMs) {
+        return std::nullopt;
+    }
     Finding age{"timing.age"};
-    age.facts["typicalMs"] = typical;
-    age.facts["worstMs"] = std::max_element(frames.begin(), frames.end(),
-                                            [](const FrameTiming& a, const FrameTiming& b) {
-                                                return a.ageMs < b.ageMs;
-                                            })
-                               ->ageMs;
-    age.facts["periodMs"] = periodMs;
+    age.facts["typicalMs"] = figures.medianAgeMs;
+    age.facts["worstMs"] = figures.worstAgeMs;
+    age.facts["periodMs"] = figures.periodMs;
     return age;
 }
 
@@ -184,33 +178,52 @@ std::optional<Finding> judgeAge(const std::vector<FrameTiming>& frames, double p
 double typicalAge(const std::vector<FrameTiming>& frames) {
     std::vector<double> ages;
     for (const FrameTiming& frame : frames) {
-        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeMs) return -1;
+        if (frame.timestampMs <= 0 || frame.ageMs < 0 || frame.ageMs > longestAgeAsReadMs) {
+            return -1;
+        }
         ages.push_back(frame.ageMs);
     }
-    return ages.empty() ? -1 : quantile(ages, 0.5);
+    return median(ages);
 }
 
 bool keepsUp(double fps, double rate) { return fps >= keptShare * rate; }
 
-TimingJudged judgeTiming(const TimingTally& tally, double setFps) {
-    TimingJudged judged;
+TimingFigures timingFigures(const TimingTally& tally, double setFps) {
     const std::vector<FrameTiming>& frames = tally.frames;
-    if (frames.size() < fewestFrames) return judged;
+    TimingFigures figures;
+    if (frames.size() < fewestFrames) return figures;
+    figures.judged = true;
     bool steady = false;
     const std::vector<double> intervals = driverIntervals(frames, &steady);
-    double periodMs = 0;
-    if (!intervals.empty()) {
-        double sum = 0;
-        for (double interval : intervals) sum += interval;
-        judged.driverFps = 1000.0 * static_cast<double>(intervals.size()) / sum;
-        periodMs = cameraPeriod(intervals, setFps);
+    if (intervals.empty()) return figures;
+    double sum = 0;
+    for (double interval : intervals) sum += interval;
+    figures.driverTimes = true;
+    figures.driverFps = 1000.0 * static_cast<double>(intervals.size()) / sum;
+    figures.periodMs = cameraPeriod(intervals, setFps);
+    figures.gaps = frameGaps(frames, figures.periodMs);
+    figures.steadyTimes = steady;
+    if (steady) figures.medianAgeMs = typicalAge(frames);
+    if (figures.medianAgeMs >= 0) {
+        figures.worstAgeMs = std::max_element(frames.begin(), frames.end(),
+                                              [](const FrameTiming& a, const FrameTiming& b) {
+                                                  return a.ageMs < b.ageMs;
+                                              })
+                                 ->ageMs;
     }
-    judged.pace = judgePace(frames, setFps, judged.driverFps);
-    if (intervals.empty()) return judged;
-    judged.gaps = judgeGaps(frames, periodMs, steady);
-    if (!steady) return judged;
-    judged.age = judgeAge(frames, periodMs);
-    if (judged.age) judged.queuedAgeMs = typicalAge(frames);
+    return figures;
+}
+
+TimingJudged judgeTiming(const TimingTally& tally, double setFps) {
+    TimingJudged judged;
+    judged.figures = timingFigures(tally, setFps);
+    const TimingFigures& figures = judged.figures;
+    if (!figures.judged) return judged;
+    judged.pace = judgePace(tally.frames, setFps, figures.driverFps);
+    if (!figures.driverTimes) return judged;
+    judged.gaps = judgeGaps(tally.frames, figures);
+    judged.age = judgeAge(figures);
+    if (judged.age) judged.queuedAgeMs = figures.medianAgeMs;
     return judged;
 }
 

@@ -22,6 +22,26 @@ struct TimingTally {
     std::vector<FrameTiming> frames;
 };
 
+// A gap in the driver's timestamps that frames were lost in.
+struct FrameGap {
+    int frame = 0;       // the frame after it, counted from 1
+    double ms = 0;       // how long it was
+    long long lost = 0;  // the frames that would have filled it, one at least
+};
+
+// What the timing checks judged the trial's frames by, for whoever shows them: what they told
+// is drawn as they told it.
+struct TimingFigures {
+    bool judged = false;       // whether there were enough frames to judge
+    bool driverTimes = false;  // the driver's timestamps told the intervals; no gap without them
+    bool steadyTimes = false;  // and on the steady clock: only then were the ages judged
+    double driverFps = 0;      // the rate by the driver's timestamps; 0 without them
+    double periodMs = 0;       // the camera's period judged by; 0 without the driver's times
+    double medianAgeMs = -1;   // how old the frames were when read; -1 when not judged
+    double worstAgeMs = -1;
+    std::vector<FrameGap> gaps;  // in the order of the frames
+};
+
 // Whether frames that came at `fps` keep up with `rate`: within 15 % below it, as the first
 // frames come while the stream starts.
 bool keepsUp(double fps, double rate);
@@ -29,6 +49,11 @@ bool keepsUp(double fps, double rate);
 // How old the frames typically were when the program got them (the median, in ms); -1 when the
 // driver's timestamps are not on the steady clock, or not told.
 double typicalAge(const std::vector<FrameTiming>& frames);
+
+// The figures the checks judge `tally` by, the camera set to `setFps` (0 or less when the back
+// end does not say): the period, the ages, each gap that lost frames (an interval of more than
+// 1.7 periods by the driver's timestamps).
+TimingFigures timingFigures(const TimingTally& tally, double setFps);
 
 // What was wrong with the trial's time, each where it was, and the figures the steps after it
 // go by.
@@ -38,8 +63,8 @@ struct TimingJudged {
     std::optional<Finding> pace;
     std::optional<Finding> gaps;  // "timing.gaps": the gaps in the driver's timestamps
     std::optional<Finding> age;   // "timing.age": frames that waited in the back end's queue
-    double driverFps = 0;         // the rate of the driver's timestamps; 0 when they give none
     double queuedAgeMs = -1;      // how old frames that stood queued typically were; -1: none did
+    TimingFigures figures;        // what they were judged by
 };
 
 // Judges the pace, the gaps and the age of the frames of `tally`. `setFps` is the rate the

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "diagnosis/median.h"
+
 namespace {
 
 // OpenCV 4.6's V4L2 back end waits this long for a frame unless told otherwise.
@@ -102,7 +104,7 @@ Facts longReadSummary(const LongReadRecord& record) {
     std::sort(rates.begin(), rates.end());
     if (!rates.empty()) {
         summary["fpsPerMinute"] = {{"lowest", rates.front()},
-                                   {"median", rates[rates.size() / 2]},
+                                   {"median", median(rates)},
                                    {"highest", rates.back()},
                                    {"minutes", rates.size()}};
     }

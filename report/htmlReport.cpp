@@ -43,6 +43,7 @@ svg { max-width: 100%; height: auto; } svg text { font: 11px sans-serif; fill: #
 svg .axis { stroke: #333; } svg .grid { stroke: #e4e4e4; }
 svg .series { fill: none; stroke: #1f6fb2; stroke-width: 1.5; } svg .dot { fill: #1f6fb2; }
 svg .age { fill: none; stroke: #999; stroke-dasharray: 2 2; }
+svg .age-median { stroke: #777; stroke-dasharray: 8 4; }
 svg .reference { stroke: #2a8a2a; stroke-dasharray: 6 4; }
 svg .lost { fill: none; stroke: #c62828; stroke-width: 2; } svg .lost-label { fill: #c62828; }
 svg .stall { fill: #f4b400; fill-opacity: .3; } svg .moment { stroke: #c62828; }
@@ -145,26 +146,33 @@ std::string label(const Facts& report, int device) {
     return std::to_string(device);
 }
 
+// The trial's frames drawn, with what the timing checks judged of them as they told it: the
+// period, the frames lost in each gap they found, the ages where they judged them.
 SvgPlot timing(const TrialPage& page, const Facts& trial) {
-    std::vector<double> stamps, arrivals, ages;
+    std::vector<double> stamps, arrivals;
     for (const FrameTiming& frame : page.frames) {
         stamps.push_back(frame.timestampMs);
         arrivals.push_back(frame.arrivedMs);
-        ages.push_back(frame.timestampMs > 0 ? frame.ageMs : -1);
     }
+    std::vector<FrameInterval> frames = frameIntervals(stamps, arrivals);
     const double fps = trial.contains("taken") ? trial["taken"].value("fps", 0.0) : 0.0;
     double period = fps > 0 ? 1000.0 / fps : 0;
-    // The period the findings judged the frames by, where they did: the plot and the words
-    // below it speak of one period.
-    for (const Facts& finding : trial.value("findings", Facts::array())) {
-        const std::string id = finding.value("id", "");
-        if (id != "timing.gaps" && id != "timing.age") continue;
-        const double judged = finding.value("facts", Facts::object()).value("periodMs", 0.0);
-        if (judged > 0) period = judged;
+    const Facts judged = trial.value("timing", Facts::object());
+    // The plot and the words below it speak of one period.
+    if (judged.value("periodMs", 0.0) > 0) period = judged["periodMs"].get<double>();
+    for (const Facts& gap : judged.value("gaps", Facts::array())) {
+        // The interval before frame n is the (n - 1)th.
+        const std::size_t k = static_cast<std::size_t>(std::max(2, gap.value("frame", 0)) - 2);
+        if (k < frames.size()) frames[k].lostBefore = gap.value("lost", 0);
     }
-    // Ages apart from the steady clock's (a driver's own clock) say nothing: not drawn.
-    if (typicalAge(page.frames) < 0) ages.assign(ages.size(), -1);
-    return timingPlot(frameIntervals(stamps, arrivals, ages, period), period);
+    const JudgedAges ages{judged.value("medianAgeMs", -1.0), judged.value("worstAgeMs", -1.0)};
+    if (ages.medianMs >= 0) {
+        for (FrameInterval& frame : frames) {
+            const std::size_t k = static_cast<std::size_t>(frame.frame - 1);
+            if (k < page.frames.size()) frame.ageMs = page.frames[k].ageMs;
+        }
+    }
+    return timingPlot(frames, period, ages);
 }
 
 SvgPlot longRead(const Facts& read, double trialFps) {
@@ -295,8 +303,13 @@ SvgPlot freshnessPlot(const Facts& freshness) {
     std::vector<AgeColumn> columns;
     for (const Facts& read : freshness.value("reads", Facts::array())) {
         AgeColumn column{columnName(read), {}};
-        for (const Facts& age : read.value("agesMs", Facts::array())) {
-            column.agesMs.push_back(age.get<double>());
+        // The frames the read counted are its last ones: those before waited for the stream to
+        // start, or came in the burst the queue held from the start.
+        const Facts ages = read.value("agesMs", Facts::array());
+        const std::size_t counted = read.value("frames", 0u);
+        for (std::size_t k = ages.size() > counted ? ages.size() - counted : 0; k < ages.size();
+             ++k) {
+            column.agesMs.push_back(ages[k].get<double>());
         }
         // The median marked is the one the read's line told, of the frames it counted.
         column.medianMs = read.value("medianAgeMs", -1.0);

@@ -85,6 +85,21 @@ Facts pythonsReport(const Findings& findings) {
     return pythons;
 }
 
+// What the timing checks judged the trial's frames by: the page draws these, not figures of
+// its own.
+Facts timingReport(const TimingFigures& figures) {
+    Facts timing = Facts::object();
+    timing["driverTimes"] = figures.driverTimes;
+    timing["periodMs"] = figures.periodMs;
+    timing["medianAgeMs"] = figures.medianAgeMs;
+    timing["worstAgeMs"] = figures.worstAgeMs;
+    timing["gaps"] = Facts::array();
+    for (const FrameGap& gap : figures.gaps) {
+        timing["gaps"].push_back({{"frame", gap.frame}, {"ms", gap.ms}, {"lost", gap.lost}});
+    }
+    return timing;
+}
+
 Facts trialReport(int device, const TrialOutcome& outcome) {
     Facts trial = Facts::object();
     trial["device"] = device;
@@ -94,6 +109,7 @@ Facts trialReport(int device, const TrialOutcome& outcome) {
     trial["compatible"] = outcome.compatible;
     trial["kind"] = kindName(outcome.kind);
     if (outcome.readFps > 0) trial["readFps"] = outcome.readFps;
+    if (outcome.timing.judged) trial["timing"] = timingReport(outcome.timing);
     if (outcome.opened) {
         trial["taken"] = {{"fourcc", outcome.taken.fourcc},
                           {"size", sizeFacts(outcome.taken.size)},

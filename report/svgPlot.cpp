@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "diagnosis/median.h"
 #include "report/htmlText.h"
 
 namespace {
@@ -112,18 +113,10 @@ std::string reference(SvgPlot& plot, double y, const std::string& name) {
 constexpr std::size_t mostLabels = 5;
 constexpr double labelWidth = 44;
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 std::vector<FrameInterval> frameIntervals(const std::vector<double>& timestampsMs,
-                                          const std::vector<double>& arrivalsMs,
-                                          const std::vector<double>& agesMs, double periodMs) {
+                                          const std::vector<double>& arrivalsMs) {
     // The driver's timestamps when every frame has one; the steady clock's otherwise.
     const bool stamped =
         !timestampsMs.empty() && std::all_of(timestampsMs.begin(), timestampsMs.end(),
@@ -134,18 +127,15 @@ std::vector<FrameInterval> frameIntervals(const std::vector<double>& timestampsM
         FrameInterval frame;
         frame.frame = static_cast<int>(k) + 1;
         frame.intervalMs = times[k] - times[k - 1];
-        if (periodMs > 0 && frame.intervalMs >= 1.7 * periodMs) {
-            frame.lostBefore = static_cast<int>(std::lround(frame.intervalMs / periodMs)) - 1;
-        }
-        if (k < agesMs.size()) frame.ageMs = agesMs[k];
         intervals.push_back(frame);
     }
     return intervals;
 }
 
-SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
+SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs,
+                   const JudgedAges& judged) {
     SvgPlot plot;
-    double highest = periodMs * 2;
+    double highest = std::max(periodMs * 2, judged.medianMs);
     std::vector<double> intervals;
     int lost = 0;
     bool aged = false;
@@ -160,7 +150,8 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
     // 1. The words first: what a reader who cannot see the plot needs of it.
     plot.caption =
         "Time between consecutive frames for " + std::to_string(frames.size()) +
-        " intervals: median " + number(median(intervals)) + " ms, longest " +
+        " intervals: median " + number(intervals.empty() ? 0 : median(intervals)) +
+        " ms, longest " +
         number(intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end())) +
         " ms";
     // The period in whole milliseconds, as the findings below the plot give it.
@@ -194,6 +185,11 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
         }
     }
     if (aged) plot.caption += "; the grey line is each frame's age when the program got it";
+    if (judged.medianMs >= 0) {
+        plot.caption += std::string(aged ? ", the dashed grey one" : "; the dashed grey line") +
+                        " their median of " + number(judged.medianMs, 0) + " ms (" +
+                        number(judged.worstMs, 0) + " ms at worst)";
+    }
     plot.caption += ".";
     // 2. The drawing.
     std::string svg =
@@ -216,6 +212,10 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs) {
             svg += label(point.x, point.y - 9, std::to_string(frame.lostBefore) + " lost", "middle",
                          " class=\"lost-label\"");
         }
+    }
+    if (judged.medianMs >= 0) {
+        plot.medianY = yOf(y, judged.medianMs);
+        svg += line(left, plot.medianY, right, plot.medianY, "class=\"age-median\"");
     }
     svg += polyline(ages, "class=\"age\"");
     svg += polyline(plot.points, "class=\"series\"");
@@ -266,7 +266,7 @@ SvgPlot longReadPlot(const std::vector<RateStretch>& measured,
     plot.caption = "Frames a second while the camera delivered, over " + number(seconds) +
                    " s of reading on, " + std::to_string(rates.size()) + " stretches: lowest " +
                    number(fps.empty() ? 0 : *std::min_element(fps.begin(), fps.end())) +
-                   " fps, median " + number(median(fps)) + " fps";
+                   " fps, median " + number(fps.empty() ? 0 : median(fps)) + " fps";
     if (trialFps > 0) plot.caption += ", against the trial's " + number(trialFps) + " fps";
     plot.caption += stalls == 0 && marked.empty() ? "; nothing shaded or marked" : marked;
     plot.caption += ".";
@@ -304,6 +304,7 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
     SvgPlot plot;
     double highest = periodMs;
     for (const AgeColumn& column : columns) {
+        if (column.medianMs < 0) continue;
         for (double age : column.agesMs) highest = std::max(highest, age);
     }
     const Axis y = upTo(highest);
@@ -315,6 +316,12 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
         const AgeColumn& column = columns[k];
         const double middle = left + slot * (static_cast<double>(k) + 0.5);
         svg += label(middle, bottom + 18, column.name, "middle");
+        // Ages the read told no median of were not judged: not drawn.
+        if (column.agesMs.empty() || column.medianMs < 0) {
+            svg += label(middle, bottom - 8, "no ages", "middle", " class=\"moment-label\"");
+            plot.caption += "; " + column.name + ": no ages told";
+            continue;
+        }
         for (double told : column.agesMs) {
             // A driver that stamps a frame as it was due runs ahead of the clock: as fresh as any.
             const double age = std::max(0.0, told);
@@ -322,13 +329,7 @@ SvgPlot agePlot(const std::vector<AgeColumn>& columns, double periodMs) {
             svg += "<circle class=\"frame\" cx=\"" + number(middle) + "\" cy=\"" +
                    number(yOf(y, age)) + "\" r=\"2.5\"/>";
         }
-        if (column.agesMs.empty()) {
-            svg += label(middle, bottom - 8, "no ages", "middle", " class=\"moment-label\"");
-            plot.caption += "; " + column.name + ": no ages told";
-            continue;
-        }
-        const double medianMs =
-            column.medianMs >= 0 ? column.medianMs : std::max(0.0, median(column.agesMs));
+        const double medianMs = column.medianMs;
         plot.marks.push_back({middle, yOf(y, medianMs)});
         svg += line(middle - slot / 4, yOf(y, medianMs), middle + slot / 4, yOf(y, medianMs),
                     "class=\"series\"");

@@ -14,8 +14,8 @@ struct PlotPoint {
 struct FrameInterval {
     int frame = 0;          // the frame's number, from 1; its interval is since the one before
     double intervalMs = 0;  // since the frame before, by the driver's timestamps when told
-    int lostBefore = 0;     // frames the gap before it stands for: 0 for one period or so
-    double ageMs = -1;      // how old it was when read; -1 when not told
+    int lostBefore = 0;     // frames the checks found lost in the gap before it; 0: none
+    double ageMs = -1;      // how old it was when read; -1 when the checks did not judge it
 };
 
 // A stretch of a long read: its rate.
@@ -41,30 +41,38 @@ struct SvgPlot {
     std::vector<PlotPoint> labels;  // where the words of the marks that have them stand
     std::vector<PlotPoint> shades;  // each shaded stretch: x where it starts, y its width
     double referenceY = -1;         // the camera's period, or the trial's rate; -1 when none
+    double medianY = -1;            // the frames' median age, as the checks told it; -1: none
     PlotPoint referenceLabel{};     // where that line's name stands (its right end)
 };
 
 // Each frame's interval from the frames' times (`timestampsMs` the driver's, `arrivalsMs` the
-// steady clock's when the driver gives none) and whether frames were lost before it: a gap of
-// 1.7 periods or more stands for the frames that would have filled it.
+// steady clock's when the driver gives none); what was lost before it and its age are for
+// the checks to say.
 std::vector<FrameInterval> frameIntervals(const std::vector<double>& timestampsMs,
-                                          const std::vector<double>& arrivalsMs,
-                                          const std::vector<double>& agesMs, double periodMs);
+                                          const std::vector<double>& arrivalsMs);
+
+// The frames' ages as the checks judged them; -1 each where they did not.
+struct JudgedAges {
+    double medianMs = -1;
+    double worstMs = -1;
+};
 
 // The trial's frames, each interval against the camera's own period (`periodMs`, 0 when not
-// known), lost frames marked, and the frames' age where told.
-SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs);
+// known), lost frames marked, and the frames' age where judged, their median across.
+SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs,
+                   const JudgedAges& ages = {});
 
 // A long read of `seconds`: the rate a stretch at a time against the trial's (`trialFps`),
 // the stretches without frames shaded, and the moments marked.
 SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<ReadMoment>& moments,
                      double seconds, double trialFps);
 
-// One read at a program's pace as the age plot shows it: its short name and its frames' ages.
+// One read at a program's pace as the age plot shows it: its short name and the ages of the
+// frames it counted.
 struct AgeColumn {
     std::string name;  // "as they come", "BUFFERSIZE 1"
     std::vector<double> agesMs;
-    double medianMs = -1;  // the median the read's sentence told; -1: that of `agesMs`
+    double medianMs = -1;  // the median the read's sentence told; -1: it told no ages
 };
 
 // The frames' ages of each read, a column a read, each median marked, against the camera's

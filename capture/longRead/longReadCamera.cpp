@@ -11,22 +11,15 @@
 #include <utility>
 
 #include "capture/modeRead.h"
+#include "diagnosis/frameLimits.h"
+#include "diagnosis/median.h"
 #include "diagnosis/waiting.h"
 
 namespace {
 
-// A frame older than this comes from a clock other than the steady one: it says nothing.
-constexpr double longestAgeMs = 10000;
 // Below this share of the trial's rate the camera fell behind; at this share it caught up.
 constexpr double slowShare = 0.8;
 constexpr double caughtUpShare = 0.9;
-
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    const auto middle = values.begin() + static_cast<long>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // One read as the trial makes it: grab, then retrieve; false when either fails, the frame is
 // empty, or the library raises.
@@ -253,7 +246,7 @@ void frameCame(Loop& loop, double now, double ageMs) {
     ++loop.interval.frames;
     loop.recent.push_back(now);
     ++loop.bucketFrames;
-    if (ageMs > 0 && ageMs < longestAgeMs) loop.ages.push_back(ageMs);
+    if (ageMs > 0 && ageMs < longestAgeAsReadMs) loop.ages.push_back(ageMs);
 }
 
 // Opens camera `index` anew, in the mode the trial asked.

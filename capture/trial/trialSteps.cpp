@@ -145,7 +145,7 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
         if (ask.usbLink) outlive(outcome, say, [&] { link = ask.usbLink(); });
         if (link) {
             if (std::optional<Finding> limited =
-                    judgeUsbLink(*link, outcome.taken, timing.driverFps)) {
+                    judgeUsbLink(*link, outcome.taken, timing.figures.driverFps)) {
                 tell(outcome, say, *limited);
             }
         }
@@ -153,6 +153,7 @@ void tellWhatWasRead(TrialOutcome& outcome, const Say& say, const Tallies& talli
     if (timing.gaps) tell(outcome, say, std::move(*timing.gaps));
     if (timing.age) tell(outcome, say, std::move(*timing.age));
     outcome.queuedAgeMs = timing.queuedAgeMs;
+    outcome.timing = timing.figures;
     if (std::optional<Finding> damaged = judgeDecoder(tallies.decoder, frameCount)) {
         tell(outcome, say, *damaged);
     }

@@ -48,6 +48,7 @@ struct TrialOutcome {
     double typicalAgeMs = -1;         // how old they were when read (median); -1: not told
     double queuedAgeMs = -1;          // the same, where they stood queued; -1 otherwise
     std::vector<FrameTiming> frames;  // each frame's times, in the order read
+    TimingFigures timing;             // what the timing checks judged those times by
     Findings findings;                // in the order they were told on standard error
     cv::Mat lastFrame;                // the last frame that counted; empty when none did
     CameraKind kind = CameraKind::Unknown;  // by the formats it offers, when they were asked

@@ -68,9 +68,9 @@ const TimingCase timingCases[] = {
      {"the frames came at 18.9 fps",
       "by the driver's timestamps 35 frames are missing, in 35 gaps, the longest 67 ms after "
       "frame 35 (the camera's period is 33 ms): the program fell behind: it spent 52.7 ms a frame "
-      "outside grab, longer than the period, so every buffer stood queued (frames 7.6 periods "
+      "outside grab, longer than the period, so every buffer stood queued (frames 7.7 periods "
       "old) and the driver had none free for the frames that came meanwhile",
-      "frames were 254 ms old"}},
+      "frames were 255 ms old"}},
     // A loop that keeps up on average, frames two periods old, and three long pauses: a
     // program that fell behind now and then, or a camera that paused, fit alike.
     {"EitherCauseFits",

@@ -78,7 +78,7 @@ std::vector<double> steadyTimes(int count, double periodMs) {
 }
 
 TEST(FramePlot, steadyFramesLieOnThePeriodLine) {
-    const std::vector<FrameInterval> frames = frameIntervals(steadyTimes(60, 40), {}, {}, 40);
+    const std::vector<FrameInterval> frames = frameIntervals(steadyTimes(60, 40), {});
     ASSERT_EQ(frames.size(), 59u);
     const SvgPlot plot = timingPlot(frames, 40);
     ASSERT_EQ(plot.points.size(), 59u);
@@ -97,9 +97,10 @@ TEST(FramePlot, aGapMarksTheFramesItLost) {
     std::vector<double> times = steadyTimes(60, 40);
     // Two frames missing before the 31st: its interval is three periods.
     for (std::size_t k = 30; k < times.size(); ++k) times[k] += 80;
-    const std::vector<FrameInterval> frames = frameIntervals(times, {}, {}, 40);
-    EXPECT_EQ(frames[29].lostBefore, 2);  // the 30th interval ends at the 31st frame
+    std::vector<FrameInterval> frames = frameIntervals(times, {});
+    EXPECT_DOUBLE_EQ(frames[29].intervalMs, 120);  // the 30th interval ends at the 31st frame
     EXPECT_EQ(frames[29].frame, 31);
+    frames[29].lostBefore = 2;  // as the checks found
     const SvgPlot plot = timingPlot(frames, 40);
     ASSERT_EQ(plot.marks.size(), 1u);
     EXPECT_DOUBLE_EQ(plot.marks[0].x, plot.points[29].x);
@@ -113,7 +114,10 @@ TEST(FramePlot, manyGapsLabelOnlyTheLargestApartFromEachOther) {
     std::vector<double> times{1000};
     for (int k = 1; k < 60; ++k)
         times.push_back(times.back() + (k % 2 == 0 ? 40 : 80 + k % 7 * 40));
-    const std::vector<FrameInterval> frames = frameIntervals(times, {}, {}, 40);
+    std::vector<FrameInterval> frames = frameIntervals(times, {});
+    for (FrameInterval& frame : frames) {
+        if (frame.intervalMs > 40) frame.lostBefore = static_cast<int>(frame.intervalMs / 40) - 1;
+    }
     const SvgPlot plot = timingPlot(frames, 40);
     ASSERT_GT(plot.marks.size(), 25u);  // every gap marked
     ASSERT_FALSE(plot.labels.empty());
@@ -132,7 +136,7 @@ TEST(FramePlot, withoutTheDriversTimesTheArrivalsCount) {
     std::vector<double> stamps = steadyTimes(10, 40);
     stamps[4] = 0;  // one frame without a timestamp: none are trusted
     std::vector<double> arrivals = steadyTimes(10, 50);
-    const std::vector<FrameInterval> frames = frameIntervals(stamps, arrivals, {}, 40);
+    const std::vector<FrameInterval> frames = frameIntervals(stamps, arrivals);
     ASSERT_EQ(frames.size(), 9u);
     for (const FrameInterval& frame : frames) EXPECT_DOUBLE_EQ(frame.intervalMs, 50);
 }
@@ -362,9 +366,14 @@ TEST(HtmlReport, everyKernelLineOfAnEventIsOnThePage) {
     }
 }
 
-TEST(HtmlReport, theTimingPlotSpeaksOfThePeriodTheFindingsJudgedBy) {
+TEST(HtmlReport, theTimingPlotSpeaksOfThePeriodTheChecksJudgedBy) {
     ReportPage page;
     page.report = trialReport(0, "USB Camera");  // set to 30 fps
+    page.report["trial"]["timing"] = {{"driverTimes", true},
+                                      {"periodMs", 134.0},
+                                      {"medianAgeMs", -1.0},
+                                      {"worstAgeMs", -1.0},
+                                      {"gaps", Facts::array()}};
     page.report["trial"]["findings"].push_back(
         {{"id", "timing.gaps"},
          {"sentence",
@@ -396,8 +405,11 @@ TEST(HtmlReport, theAgesAtTheProgramsPaceAreDrawnReadByRead) {
     ReportPage page;
     page.report = trialReport(0, "USB Camera");
     const auto read = [](const char* remedy, std::vector<double> ages, double median) {
-        return Facts{
-            {"backend", "V4L2"}, {"remedy", remedy}, {"agesMs", ages}, {"medianAgeMs", median}};
+        return Facts{{"backend", "V4L2"},
+                     {"remedy", remedy},
+                     {"agesMs", ages},
+                     {"frames", ages.size() > 3 ? ages.size() - 1 : ages.size()},
+                     {"medianAgeMs", median}};
     };
     page.report["trial"]["freshness"] = {
         {"workMs", 150.0},
@@ -423,7 +435,7 @@ TEST(HtmlReport, theAgesAtTheProgramsPaceAreDrawnReadByRead) {
 
     // Each frame a dot at its age; the oldest read drawn highest.
     const SvgPlot plot =
-        agePlot({{"as they come", {540, 550, 560}, -1}, {"BUFFERSIZE 1", {250}, -1}}, 40);
+        agePlot({{"as they come", {540, 550, 560}, 550}, {"BUFFERSIZE 1", {250}, 250}}, 40);
     ASSERT_EQ(plot.points.size(), 4u);
     ASSERT_EQ(plot.marks.size(), 2u);
     EXPECT_LT(plot.marks[0].y, plot.marks[1].y);
