@@ -11,6 +11,8 @@
 
 #include "app/durationText.h"
 #include "app/modeText.h"
+#include "diagnosis/trialLength.h"
+#include "report/exitStatus.h"
 #include "report/version.h"
 
 namespace {
@@ -39,7 +41,7 @@ struct OptionSpec {
     std::string Arguments::*text = nullptr;  // where a value kept as given (a path) goes
 
     // Its help: each usage with its text, whose further lines the help indents.
-    std::vector<std::pair<const char*, const char*>> help;
+    std::vector<std::pair<const char*, std::string>> help;
 };
 
 std::optional<std::string> readDeviceOption(const std::string& value, Arguments& parsed);
@@ -67,8 +69,8 @@ const std::vector<OptionSpec> optionTable = {
        "try camera N (a number from the list) without asking; N may\n"
        "be a path that leads to its node, as a /dev/v4l/by-id/ link"},
       {"--device A,B...",
-       "read cameras A, B... together, 60 frames each, and say of\n"
-       "each whether it kept up; exit 0 only when all did"}}},
+       "read cameras A, B... together, " + std::to_string(trialLength) + " frames each, and say of\n"
+       "each whether it kept up; exit " + std::to_string(Compatible) + " only when all did"}}},
     {"no-preview", nullptr, nullptr, GoesWith::Device, false, flag<&Arguments::preview, false>, nullptr,
      {{"--no-preview", "with --device: read the frames without the preview window"}}},
     {"snapshot", "FILE", "a file name", GoesWith::Device, true, nothing, &Arguments::snapshot,
@@ -408,13 +410,13 @@ Arguments parseOptions(const std::vector<std::string>& args) {
 
 // The help of one usage: its text after it, or on the next line when the usage is too long,
 // its further lines indented under the first.
-std::string helpEntry(const char* usage, const char* text) {
+std::string helpEntry(const char* usage, const std::string& text) {
     const std::string first = std::string("  ") + usage;
     std::string entry = first.size() < 19 ? first + std::string(19 - first.size(), ' ')
                                           : first + "\n" + std::string(19, ' ');
-    for (const char* c = text; *c != '\0'; ++c) {
-        entry += *c;
-        if (*c == '\n') entry += std::string(21, ' ');
+    for (const char c : text) {
+        entry += c;
+        if (c == '\n') entry += std::string(21, ' ');
     }
     return entry + "\n";
 }
@@ -428,10 +430,15 @@ Arguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
+    const std::string frames = std::to_string(trialLength) + " frames";
+    // An exit status's number, as the table gives it.
+    const auto status = [](ExitStatus value) { return " " + std::to_string(value) + "  "; };
     const std::string head =
         "Usage: webcam-check [OPTION]...\n"
         "Tells whether OpenCV can read this machine's webcam. Without options it lists the\n"
-        "video input devices, asks which one to try, reads 60 frames from it while showing\n"
+        "video input devices, asks which one to try, reads " +
+        frames +
+        " from it while showing\n"
         "them in a window titled \"Preview\", and gives its verdict.\n"
         "\n";
     std::string options;
@@ -442,20 +449,29 @@ std::string helpText() {
            "\n"
            "Why a camera failed and what was read go to standard error.\n"
            "\n"
-           "Exit status:\n"
-           " 0  the camera delivered 60 frames (--device; with several, each one did), its\n"
-           "      settings were read (--controls), or the list was written\n"
-           " 1  the camera (or one of several) could not be opened, or did not deliver 60\n"
-           "      frames, or no device was found at all\n"
-           " 2  bad usage: an unknown option, a mode or a duration not understood, a\n"
-           "      device number beyond the list, or a path that leads to no camera\n"
-           " 3  the camera delivered 60 frames (or its settings were read), but the\n"
-           "      snapshot or the report could not be written\n"
-           " 4  the camera (each of several) delivered 60 frames, but one not in the mode\n"
-           "      asked with --mode\n"
-           " 5  the camera (each of several) delivered 60 frames, but during --duration it\n"
-           "      stalled, went away or fell behind\n"
-           " 6  --time-limit passed before the run ended: what it had is written\n"
+           "Exit status:\n" +
+           status(Compatible) + "the camera delivered " + frames +
+           " (--device; with several, each one did), its\n"
+           "      settings were read (--controls), or the list was written\n" +
+           status(NotCompatible) +
+           "the camera (or one of several) could not be opened, or did not deliver " +
+           std::to_string(trialLength) +
+           "\n"
+           "      frames, or no device was found at all\n" +
+           status(BadUsage) +
+           "bad usage: an unknown option, a mode or a duration not understood, a\n"
+           "      device number beyond the list, or a path that leads to no camera\n" +
+           status(NoSnapshot) + "the camera delivered " + frames +
+           " (or its settings were read), but the\n"
+           "      snapshot or the report could not be written\n" +
+           status(ModeNotTaken) + "the camera (each of several) delivered " + frames +
+           ", but one not in the mode\n"
+           "      asked with --mode\n" +
+           status(LongReadEvents) + "the camera (each of several) delivered " + frames +
+           ", but during --duration it\n"
+           "      stalled, went away or fell behind\n" +
+           status(TimeLimitReached) +
+           "--time-limit passed before the run ended: what it had is written\n"
            " 130, 143  --duration was ended by Ctrl+C or SIGTERM, after its summary so far\n"
            "Started without options, the tool waits for Enter at the end and exits with 0.\n";
 }

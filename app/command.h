@@ -17,6 +17,7 @@
 #include "capture/trial/captureTrial.h"
 #include "devices/DeviceList.h"
 #include "devices/cameraKind.h"
+#include "report/exitStatus.h"
 
 using TrialRunner = std::function<TrialOutcome(int deviceIndex, const TrialOptions&,
                                                std::ostream& out, std::ostream& err)>;
@@ -39,17 +40,6 @@ using KindsReader = std::function<std::vector<CameraKind>()>;
 
 // Why a path given with --python is no interpreter; none when it is one.
 using PythonCheck = std::function<std::optional<std::string>(const std::string& path)>;
-
-// The exit statuses of a run with options.
-enum ExitStatus {
-    Compatible = 0,
-    NotCompatible = 1,
-    BadUsage = 2,
-    NoSnapshot = 3,  // the snapshot or the report could not be written
-    ModeNotTaken = 4,
-    LongReadEvents = 5,  // the trial passed, but the camera stalled, went away or fell behind later
-    TimeLimitReached = 6  // --time-limit passed first: the run ended with what it had
-};
 
 // Ends the process at once with the status given, once --time-limit passed.
 using Leave = std::function<void(int status)>;

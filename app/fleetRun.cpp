@@ -8,6 +8,7 @@
 
 #include "diagnosis/diagnostic.h"
 #include "diagnosis/words/sentences.h"
+#include "report/exitStatus.h"
 #include "report/fleetPage.h"
 #include "report/htmlReport.h"
 #include "report/jsonReport.h"
@@ -105,7 +106,7 @@ int runFleet(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         writeDiagnostic(err, why + " (see webcam-check --help)");
         report["error"] = why;
         if (arguments.json) out << jsonText(report) << std::flush;
-        return 2;
+        return BadUsage;
     }
     const Facts summary = fleetSummary(fleetHosts(arguments.fleet));
     for (const Facts& rejected : summary["rejected"]) {
@@ -123,12 +124,12 @@ int runFleet(const Arguments& arguments, std::ostream& out, std::ostream& err) {
         report["findings"].push_back(findingReport(none));
     }
     report["fleet"] = summary;
-    int status = 0;
+    int status = Compatible;
     if (!arguments.report.empty()) {
         const FileWritten written = writeReport(arguments.report, fleetPage(summary, toolVersion));
         writeFinding(err, written.finding);
         report["findings"].push_back(findingReport(written.finding));
-        if (!written.written) status = 3;
+        if (!written.written) status = NoSnapshot;
     }
     if (arguments.json) out << jsonText(report) << std::flush;
     return status;

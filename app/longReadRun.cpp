@@ -18,6 +18,7 @@
 #include "diagnosis/waiting.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/sentences.h"
+#include "report/exitStatus.h"
 
 namespace {
 
@@ -183,9 +184,9 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
 
 int longReadStatus(int status, const LongReadResult& result) {
     if (result.signal != 0) return 128 + result.signal;
-    if (status != 0) return status;
+    if (status != Compatible) return status;
     for (const LongReadRecord& record : result.records) {
-        if (eventful(record)) return 5;
+        if (eventful(record)) return LongReadEvents;
     }
     return status;
 }

@@ -283,7 +283,8 @@ std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Fa
                                              taken.value("fourcc", "") + " at " +
                                              number(taken.value("fps", 0.0)) + " fps");
     }
-    camera.emplace_back("frames read", std::to_string(trial.value("framesRead", 0)) + " of 60");
+    camera.emplace_back("frames read", std::to_string(trial.value("framesRead", 0)) + " of " +
+                                           std::to_string(trialLength));
     return html + details(camera) + "</section>\n";
 }
 

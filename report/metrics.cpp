@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "diagnosis/trialLength.h"
+#include "report/exitStatus.h"
+
 namespace {
 
 using Labels = std::vector<std::pair<std::string, std::string>>;
@@ -106,7 +109,8 @@ std::map<std::string, int> countFindings(const Facts& findings) {
 
 std::string metricsText(const Facts& report, int exitStatus, double startedAt, double seconds) {
     Metric status{"webcam_check_exit_status",
-                  "The exit status of the last check (0: every camera tried delivered 60 frames).",
+                  "The exit status of the last check (" + std::to_string(Compatible) +
+                      ": every camera tried delivered " + std::to_string(trialLength) + " frames).",
                   {{{}, static_cast<double>(exitStatus)}}};
     Metric started{"webcam_check_last_run_timestamp_seconds",
                    "When the last check started, in seconds since the epoch.",
@@ -121,7 +125,8 @@ std::string metricsText(const Facts& report, int exitStatus, double startedAt, d
         runFindings.samples.push_back({{{"finding", id}}, static_cast<double>(count)});
     }
     Metric compatible{"webcam_check_camera_compatible",
-                      "1 when the camera delivered 60 frames through OpenCV, else 0.",
+                      "1 when the camera delivered " + std::to_string(trialLength) +
+                          " frames through OpenCV, else 0.",
                       {}};
     Metric opened{"webcam_check_camera_opened", "1 when OpenCV opened the camera, else 0.", {}};
     Metric frames{"webcam_check_camera_frames_read", "Frames the trial read of the camera.", {}};

@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "diagnosis/trialLength.h"
+#include "report/exitStatus.h"
+
 namespace {
 
-// The exit statuses the page can be written with.
-constexpr int delivered = 0;
-constexpr int notDelivered = 1;
-constexpr int snapshotNotWritten = 3;
-constexpr int modeNotTaken = 4;
-constexpr int keptNotDelivering = 5;
+// "60 frames": the trial's.
+std::string trialFrames() { return std::to_string(trialLength) + " frames"; }
 
 std::string seconds(double value) {
     char text[32];
@@ -57,7 +56,7 @@ std::string eventsOf(const Facts& read) {
 std::string failureOf(const Facts& trial) {
     if (!trial.value("opened", false)) return cameraOf(trial) + " could not be opened";
     return cameraOf(trial) + " delivered " + std::to_string(trial.value("framesRead", 0)) +
-           " of its 60 frames";
+           " of its " + trialFrames();
 }
 
 }  // namespace
@@ -97,22 +96,23 @@ std::string runOutcomeSentence(const Facts& report, int exitStatus) {
         return text + ".";
     }
     switch (exitStatus) {
-        case delivered:
+        case Compatible:
             if (cameras.empty()) return lead + "nothing failed.";
-            return lead + each + " delivered 60 frames" +
+            return lead + each + " delivered " + trialFrames() +
                    (trials.front().contains("longRead") ? " and kept delivering when read on"
                                                         : "") +
                    ".";
-        case notDelivered:
+        case NotCompatible:
             if (failed.empty()) return lead + "no camera could be opened.";
             return lead + joined(failed) + ".";
-        case snapshotNotWritten:
-            return lead + each + " delivered 60 frames, but the snapshot could not be written.";
-        case modeNotTaken:
-            return lead + joined(modes.empty() ? cameras : modes) +
-                   " delivered 60 frames, but not in the mode asked with --mode.";
-        case keptNotDelivering:
-            return lead + each + " delivered 60 frames, but read on after the trial " +
+        case NoSnapshot:
+            return lead + each + " delivered " + trialFrames() +
+                   ", but the snapshot could not be written.";
+        case ModeNotTaken:
+            return lead + joined(modes.empty() ? cameras : modes) + " delivered " + trialFrames() +
+                   ", but not in the mode asked with --mode.";
+        case LongReadEvents:
+            return lead + each + " delivered " + trialFrames() + ", but read on after the trial " +
                    (eventful.empty() ? "did not keep delivering" : joined(eventful)) + ".";
         default:
             return lead + "see the findings below.";
@@ -120,7 +120,7 @@ std::string runOutcomeSentence(const Facts& report, int exitStatus) {
 }
 
 std::string runOutcomeShade(int exitStatus) {
-    if (exitStatus == delivered) return "ok";
-    if (exitStatus == notDelivered) return "bad";
+    if (exitStatus == Compatible) return "ok";
+    if (exitStatus == NotCompatible) return "bad";
     return "warn";
 }

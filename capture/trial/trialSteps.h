@@ -11,12 +11,12 @@
 #include "diagnosis/decoderMessages.h"
 #include "diagnosis/frameTiming.h"
 #include "diagnosis/pictureCheck.h"
+#include "diagnosis/trialLength.h"
 
 namespace cv {
 class VideoCapture;
 }
 
-constexpr int trialLength = 60;
 extern const char* const previewWindowName;
 // How long the preview waits after showing a frame, for the window to draw it.
 constexpr int waitAfterFrameMs = 30;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "diagnosis/trialLength.h"
 #include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/sentenceWords.h"
 
@@ -255,10 +256,10 @@ std::string bufferOne(const Facts& f) {
 
 std::string notRead(const Facts& f) {
     const std::string camera = "camera " + decimal(f, "device");
-    const std::string why =
-        !f.value("opened", false)
-            ? camera + " could not be opened"
-            : camera + " gave the trial " + frames(whole(f, "framesRead")) + " of 60";
+    const std::string why = !f.value("opened", false)
+                                ? camera + " could not be opened"
+                                : camera + " gave the trial " + frames(whole(f, "framesRead")) +
+                                      " of " + std::to_string(trialLength);
     return why + ", so it was not read at a program's pace (--work " +
            format("%.0fms", number(f, "workMs")) + "): make it deliver first";
 }

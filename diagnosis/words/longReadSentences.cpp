@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "diagnosis/trialLength.h"
 #include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
@@ -285,8 +286,9 @@ std::string wentAway(const Facts& f) {
 
 std::string notRead(const Facts& f) {
     const std::string why = f.value("opened", false)
-                                ? "its trial did not deliver its 60 frames (it read " +
-                                      std::to_string(whole(f, "framesRead")) + ")"
+                                ? "its trial did not deliver its " + std::to_string(trialLength) +
+                                      " frames (it read " + std::to_string(whole(f, "framesRead")) +
+                                      ")"
                                 : "it could not be opened for its trial";
     return camera(f) + " was not read on for the " + span(number(f, "plannedSeconds")) +
            " of --duration: " + why +

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnosis/trialLength.h"
 #include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
@@ -114,7 +115,8 @@ std::string wayOut(const Facts& f) {
     std::string sentence = camera + " streams beside " + camerasText(f.at("others")) + " in " +
                            modeText(f.at("proven")) +
                            ", which asks less of the USB bandwidth: read together again, each "
-                           "delivered its 60 frames (refused in " +
+                           "delivered its " +
+                           std::to_string(trialLength) + " frames (refused in " +
                            modeText(f.at("refused"));
     if (!f.at("tried").empty()) sentence += ", and in " + modesText(f.at("tried"));
     return sentence + "); the lines below read them so";
