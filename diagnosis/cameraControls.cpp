@@ -7,6 +7,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "diagnosis/programLines.h"
+
 namespace {
 
 // The smallest move of a figure that counts as the picture moving, by figure (of 255, or in
@@ -237,13 +239,31 @@ Findings answerExposure(int deviceIndex, const CameraControl& automatic, const C
     f["restored"] = manual.restored && whileAutomatic.restored && (!timed || timed->restored);
     Findings answers{answer};
     if (!f["manualTaken"].get<bool>() || f.value("timeVerdict", "") != "taken") return answers;
-    for (const char* language : {"c++", "python"}) {
+    const std::string device = std::to_string(deviceIndex);
+    const std::string manualValue = std::to_string(manual.asked);
+    const std::string timeValue = std::to_string(timed->asked);
+    const std::string cpp = "cv::VideoCapture camera(" + device +
+                            ", cv::CAP_V4L2); camera.set(cv::CAP_PROP_AUTO_EXPOSURE, " +
+                            manualValue + "); camera.set(cv::CAP_PROP_EXPOSURE, " + timeValue +
+                            ");";
+    const std::string python = "camera = cv2.VideoCapture(" + device +
+                               ", cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, " +
+                               manualValue + "); camera.set(cv2.CAP_PROP_EXPOSURE, " + timeValue +
+                               ")";
+    // Each finding's language as its fact has long named it, the lines' as the others do.
+    const struct {
+        const char* named;
+        const char* language;
+        const std::string& lines;
+    } languages[] = {{"c++", "C++", cpp}, {"python", "Python", python}};
+    for (const auto& language : languages) {
         Finding code{"controls.exposure-code"};
         code.facts["device"] = deviceIndex;
-        code.facts["language"] = language;
+        code.facts["language"] = language.named;
         code.facts["manualValue"] = manual.asked;
         code.facts["timeValue"] = timed->asked;
         code.facts["automaticValue"] = manual.original;
+        code.facts["code"] = Facts::array({programLines(language.language, language.lines)});
         answers.push_back(std::move(code));
     }
     return answers;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "diagnosis/programLines.h"
+
 namespace {
 
 Facts valuesFacts(const FrameValues& values) {
@@ -62,7 +64,7 @@ Findings ownValuesCode(int deviceIndex, const std::string& backend, const FrameV
         finding.facts["language"] = language;
         finding.facts["device"] = deviceIndex;
         finding.facts["type"] = cv::typeToString(own.type);
-        finding.facts["code"] = code;
+        finding.facts["code"] = Facts::array({programLines(language, code)});
         findings.push_back(std::move(finding));
     }
     return findings;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "diagnosis/frameTiming.h"
+#include "diagnosis/programLines.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ Findings modeCode(int deviceIndex, const std::string& backend, const CameraMode&
         finding.facts["backend"] = backend;
         finding.facts["mode"] = modeFacts(mode);
         finding.facts["order"] = order;
+        finding.facts["code"] = Facts::array({programLines(language, openingLines(finding.facts))});
         findings.push_back(std::move(finding));
     }
     return findings;

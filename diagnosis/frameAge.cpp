@@ -6,7 +6,7 @@
 
 #include "diagnosis/frameLimits.h"
 #include "diagnosis/median.h"
-#include "diagnosis/words/freshnessSentences.h"
+#include "diagnosis/programLines.h"
 
 namespace {
 
@@ -231,11 +231,11 @@ Findings judgeFreshness(int device, double workMs, double periodMs,
             if (read.remedy == remedies::grabAhead) asked["grabs"] = read.grabsPerFrame;
             if (!read.pipeline.empty()) asked["pipeline"] = read.pipeline;
             if (opening.is_object()) asked.update(opening);
-            for (const freshnessSentences::CodeLine& line : freshnessSentences::remedyCode(asked)) {
+            for (const RemedyLine& line : remedyLines(asked)) {
                 Finding code{"fresh.code"};
                 code.facts = asked;
                 code.facts["place"] = line.place;
-                code.facts["code"] = line.code;
+                code.facts["code"] = Facts::array({programLines(language, line.code)});
                 findings.push_back(std::move(code));
             }
         }

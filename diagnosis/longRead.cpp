@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "diagnosis/median.h"
+#include "diagnosis/programLines.h"
 
 namespace {
 
@@ -14,6 +15,29 @@ namespace {
 constexpr int defaultSelectTimeout = 10;
 // A failed read that waited at least this long gave up its wait for a frame.
 constexpr double waitedOut = 0.9;
+
+// The lines that set how long OpenCV's V4L2 back end waits for a frame, `variable`, to 2 s.
+Facts waitBoundLines(const std::string& variable) {
+    return {programLines("C++", "setenv(\"" + variable + "\", \"2\", 1);"),
+            programLines("Python", "os.environ[\"" + variable + "\"] = \"2\"")};
+}
+
+// The lines that read on past a failed read, counting the failures in a row.
+Facts retryLines() {
+    return {
+        programLines("C++", "failures = camera.read(frame) ? 0 : failures + 1;"),
+        programLines("Python", "ok, frame = camera.read(); failures = 0 if ok else failures + 1")};
+}
+
+// The lines that open camera `device` through `backend` again, every half second until it opens.
+Facts reopenLines(int device, const std::string& backend) {
+    const std::string opened = std::to_string(device);
+    return {
+        programLines("C++", "while (!camera.open(" + opened + ", cv::CAP_" + backend +
+                                ")) std::this_thread::sleep_for(std::chrono::milliseconds(500));"),
+        programLines("Python", "while not camera.open(" + opened + ", cv2.CAP_" + backend +
+                                   "): time.sleep(0.5)")};
+}
 
 int countOf(const LongReadRecord& record, const char* id) {
     return static_cast<int>(std::count_if(record.events.begin(), record.events.end(),
@@ -165,6 +189,7 @@ Findings judgeLongRead(const LongReadRecord& record,
         bound.facts["waitedSeconds"] = waited;
         bound.facts["variable"] = "OPENCV_VIDEOIO_V4L_SELECT_TIMEOUT";
         bound.facts["defaultSeconds"] = defaultSelectTimeout;
+        bound.facts["code"] = waitBoundLines(bound.facts["variable"]);
         told.push_back(bound);
     }
     if (const Finding* retried = firstEnded(record, "retried")) {
@@ -173,6 +198,7 @@ Findings judgeLongRead(const LongReadRecord& record,
         retry.facts["backend"] = record.backend;
         retry.facts["seconds"] = retried->facts.value("seconds", 0.0);
         retry.facts["failedReads"] = retried->facts.value("failedReads", 0);
+        retry.facts["code"] = retryLines();
         told.push_back(retry);
     }
     const Finding* reopened = firstEnded(record, "reopened");
@@ -185,6 +211,9 @@ Findings judgeLongRead(const LongReadRecord& record,
         reopen.facts["seconds"] = event.facts.value("seconds", 0.0);
         reopen.facts["gone"] = back != nullptr;
         if (back != nullptr) reopen.facts["backAs"] = back->facts.value("backAs", record.device);
+        // Renumbered, it was opened by the number it came back under: the lines say that one.
+        reopen.facts["code"] =
+            reopenLines(reopen.facts.value("backAs", record.device), record.backend);
         told.push_back(reopen);
     }
     if (back != nullptr && back->facts.value("backAs", record.device) != record.device) {

@@ -3,6 +3,9 @@
 #include "diagnosis/mediaFoundation.h"
 
 #include <opencv2/videoio.hpp>
+#include <utility>
+
+#include "diagnosis/programLines.h"
 
 namespace {
 
@@ -36,11 +39,22 @@ Findings withoutHardwareTransforms(int deviceIndex, const ModeRead& first, const
     judged.facts["trialBackend"] = trialBackend;
     Findings findings{judged};
     if (!helped) return findings;
-    for (const char* language : {"C++", "Python", "environment"}) {
+    const std::string device = std::to_string(deviceIndex);
+    const std::string& variable = hardwareTransformsVariable;
+    // The variable set in each language before the camera is opened; the environment's way is
+    // told in words.
+    const std::pair<const char*, std::string> languages[] = {
+        {"C++", "_putenv_s(\"" + variable + "\", \"0\"); cv::VideoCapture camera(" + device +
+                    ", cv::CAP_MSMF);"},
+        {"Python", "import os; os.environ[\"" + variable +
+                       "\"] = \"0\"; camera = cv2.VideoCapture(" + device + ", cv2.CAP_MSMF)"},
+        {"environment", ""}};
+    for (const auto& [language, lines] : languages) {
         Finding code{"msmf.reopened-code"};
         code.facts["language"] = language;
         code.facts["device"] = deviceIndex;
-        code.facts["variable"] = hardwareTransformsVariable;
+        code.facts["variable"] = variable;
+        if (!lines.empty()) code.facts["code"] = Facts::array({programLines(language, lines)});
         findings.push_back(std::move(code));
     }
     return findings;

@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "capture/trial/trialSteps.h"
-#include "diagnosis/words/codeLines.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/sentences.h"
 #include "report/htmlText.h"
@@ -64,16 +63,17 @@ std::string details(const Details& rows) {
     return html + "</dl>\n";
 }
 
-// A sentence with program lines in it ("..., in C++: cv::VideoCapture camera(0); ... in
-// Python: ..."): the words, then each language's lines in a block of their own that copies
-// cleanly.
-std::string sentenceHtml(const std::string& sentence) {
-    const std::vector<CodeLines> lines = codeLinesOf(sentence);
-    if (lines.empty()) return escapeText(sentence);
-    std::string html = escapeText(wordsBeforeCode(sentence)) + ":";
-    for (const CodeLines& line : lines) {
-        html += "<p class=\"language\">" + escapeText(line.language) + "</p><pre><code>" +
-                escapeText(line.code) + "</code></pre>";
+// A finding of the JSON document as its sentence; one that gives program lines (its "code") as
+// its words, then each language's lines in a block of their own that copies cleanly.
+std::string sentenceHtml(const Facts& finding) {
+    const Facts facts = finding.value("facts", Facts::object());
+    const Facts code = facts.is_object() ? facts.value("code", Facts()) : Facts();
+    if (!code.is_array() || code.empty()) return escapeText(finding.value("sentence", ""));
+    std::string html = escapeText(wordsOf({finding.value("id", ""), facts})) + ":";
+    for (const Facts& lines : code) {
+        if (!lines.is_object()) continue;
+        html += "<p class=\"language\">" + escapeText(lines.value("language", "")) +
+                "</p><pre><code>" + escapeText(lines.value("lines", "")) + "</code></pre>";
     }
     return html;
 }
@@ -96,7 +96,7 @@ std::string findingsList(const Facts& findings, Section section) {
     std::string html;
     for (const Facts& finding : findings) {
         if (sectionOf(finding.value("id", "")) != section) continue;
-        html += "<li>" + sentenceHtml(finding.value("sentence", ""));
+        html += "<li>" + sentenceHtml(finding);
         // Every line the kernel logged of an event, where its sentence gives only the first.
         const Facts kernel =
             finding.value("facts", Facts::object()).value("kernel", Facts::array());

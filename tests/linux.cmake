@@ -7,7 +7,7 @@ target_sources(unit-tests PRIVATE app/commandTest.cpp app/fleetRunTest.cpp
                                   capture/userPythonsTest.cpp
                                   devices/cameraIdentityTest.cpp devices/cameraNameTest.cpp
                                   devices/machineIdentityTest.cpp devices/v4l2DevicesTest.cpp
-                                  diagnosis/codeLinesTest.cpp diagnosis/findingKindsTest.cpp
+                                  diagnosis/programLinesTest.cpp diagnosis/findingKindsTest.cpp
                                   diagnosis/v4l2/cameraControlsTest.cpp
                                   diagnosis/v4l2/cameraFormatsTest.cpp
                                   diagnosis/v4l2/gstreamerRefusalTest.cpp

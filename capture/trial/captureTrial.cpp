@@ -24,6 +24,7 @@
 #include "diagnosis/mediaFoundation.h"
 #include "diagnosis/openFailure.h"
 #include "diagnosis/pictureCheck.h"
+#include "diagnosis/programLines.h"
 #include "diagnosis/waiting.h"
 #include "diagnosis/words/sentences.h"
 
@@ -65,11 +66,12 @@ PythonCameraAsk pythonAsk(const TrialOutcome& outcome, const std::optional<Camer
     if (const std::optional<DefaultRead>& read = outcome.defaultRead; read && read->frames > 0) {
         ask.tool = {read->backend, read->size.width, read->size.height, read->fps, ""};
     }
-    const Findings code = modeCode(outcome.device, outcome.backend, ask.mode, modePropertyNames());
-    const std::string python = sentenceOf(code.back());
-    const std::string marker = "in Python: ";
-    const std::size_t at = python.find(marker);
-    if (at != std::string::npos) ask.tool.lines = python.substr(at + marker.size());
+    // The Python lines the tool gives for that mode, as its "modes.code" finding holds them.
+    for (const Finding& code :
+         modeCode(outcome.device, outcome.backend, ask.mode, modePropertyNames())) {
+        const std::string lines = linesIn(code.facts, "Python");
+        if (!lines.empty()) ask.tool.lines = lines;
+    }
     return ask;
 }
 

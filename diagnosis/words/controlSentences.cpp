@@ -173,22 +173,11 @@ std::string exposure(const Facts& f) {
 }
 
 std::string exposureCode(const Facts& f) {
-    const std::string device = decimal(f, "device");
-    const std::string manual = decimal(f, "manualValue");
-    const std::string time = decimal(f, "timeValue");
-    const std::string automatic = decimal(f, "automaticValue");
     // The way back in words before the code: what follows "in C++:" is code alone.
-    const std::string intro = "to set camera " + device +
-                              "'s exposure yourself (CAP_PROP_AUTO_EXPOSURE " + automatic +
-                              " puts it back to automatic), in ";
-    if (text(f, "language") == "python") {
-        return intro + "Python: camera = cv2.VideoCapture(" + device +
-               ", cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_AUTO_EXPOSURE, " + manual +
-               "); camera.set(cv2.CAP_PROP_EXPOSURE, " + time + ")";
-    }
-    return intro + "C++: cv::VideoCapture camera(" + device +
-           ", cv::CAP_V4L2); camera.set(cv::CAP_PROP_AUTO_EXPOSURE, " + manual +
-           "); camera.set(cv::CAP_PROP_EXPOSURE, " + time + ");";
+    return withCode("to set camera " + decimal(f, "device") +
+                        "'s exposure yourself (CAP_PROP_AUTO_EXPOSURE " +
+                        decimal(f, "automaticValue") + " puts it back to automatic)",
+                    f, ", ");
 }
 
 std::string summary(const Facts& f) {

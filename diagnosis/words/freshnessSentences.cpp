@@ -1,11 +1,7 @@
 // The words of the frames' age at a program's pace: each read, the remedy named, its lines.
 #include "diagnosis/words/freshnessSentences.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "diagnosis/trialLength.h"
-#include "diagnosis/words/programSentences.h"
 #include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
@@ -89,82 +85,21 @@ std::string best(const Facts& f) {
            "; its lines follow";
 }
 
-std::vector<CodeLine> remedyCode(const Facts& f) {
-    const bool python = text(f, "language") == "Python";
-    const std::string remedy = text(f, "remedy");
-    std::vector<CodeLine> lines;
-    if (remedy == "appsink-drop" || f.contains("pipeline")) {
-        const std::string pipeline = text(f, "pipeline");
-        lines.push_back(
-            {"open", python ? "camera = cv2.VideoCapture('" + pipeline + "', cv2.CAP_GSTREAMER)"
-                            : "cv::VideoCapture camera(\"" + pipeline + "\", cv::CAP_GSTREAMER);"});
-        return lines;
-    }
-    lines.push_back({"open", programSentences::openingCode(f)});
-    if (remedy == "buffer-one") {
-        lines.push_back({"opened", python ? "camera.set(cv2.CAP_PROP_BUFFERSIZE, 1)"
-                                          : "camera.set(cv::CAP_PROP_BUFFERSIZE, 1);"});
-    } else if (remedy == "grab-ahead") {
-        const std::string grabs = decimal(f, "grabs");
-        lines.push_back(
-            {"read",
-             python ? "[camera.grab() for _ in range(" + grabs + ")]; ok, frame = camera.retrieve()"
-                    : "for (int k = 0; k < " + grabs +
-                          "; ++k) { camera.grab(); } ok = camera.retrieve(frame);"});
-    } else if (remedy == "reader-thread" && python) {
-        // The thread ends when told or when the camera ends, and then hands over None; the
-        // loop waits for a frame it has not had, the first included.
-        lines.push_back({"top", "import threading"});
-        lines.push_back(
-            {"opened", "newest, came, stop = [None], threading.Event(), threading.Event()"});
-        lines.push_back(
-            {"opened",
-             "reader = threading.Thread(target=lambda: ([(newest.__setitem__(0, "
-             "camera.retrieve()[1]), came.set()) for _ in iter(lambda: not stop.is_set() and "
-             "camera.grab(), False)], newest.__setitem__(0, None), came.set()), daemon=True); "
-             "reader.start()"});
-        lines.push_back(
-            {"read", "came.wait(); came.clear(); frame = newest[0]; ok = frame is not None"});
-        lines.push_back({"release", "stop.set(); reader.join()"});
-    } else if (remedy == "reader-thread") {
-        for (const char* header : {"condition_variable", "mutex", "thread"}) {
-            lines.push_back({"top", std::string("#include <") + header + ">"});
-        }
-        lines.push_back({"opened",
-                         "std::mutex lock; std::condition_variable came; cv::Mat newest; "
-                         "bool fresh = false, stop = false, ended = false;"});
-        lines.push_back(
-            {"opened",
-             "std::thread reader([&] { cv::Mat f; while (camera.read(f)) { "
-             "std::lock_guard<std::mutex> hold(lock); if (stop) break; cv::swap(f, newest); "
-             "fresh = true; came.notify_one(); } std::lock_guard<std::mutex> hold(lock); "
-             "ended = true; came.notify_one(); });"});
-        lines.push_back({"read",
-                         "{ std::unique_lock<std::mutex> hold(lock); came.wait(hold, [&] { return "
-                         "fresh || ended; }); ok = fresh; if (fresh) newest.copyTo(frame); "
-                         "fresh = false; }"});
-        lines.push_back(
-            {"release", "{ std::lock_guard<std::mutex> hold(lock); stop = true; } reader.join();"});
-    }
-    // In the order they come in a program.
-    const auto rank = [](const CodeLine& line) {
-        const char* const order[] = {"top", "open", "opened", "read", "release"};
-        return std::find(std::begin(order), std::end(order), line.place) - std::begin(order);
-    };
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](const CodeLine& a, const CodeLine& b) { return rank(a) < rank(b); });
-    return lines;
-}
-
 std::string code(const Facts& f) {
-    const bool python = text(f, "language") == "Python";
     const std::string place = text(f, "place");
     std::string where = "in place of each read";
     if (place == "top") where = "at the top of the file";
     if (place == "open") where = "to open camera " + decimal(f, "device");
     if (place == "opened") where = "once the camera is open";
     if (place == "release") where = "before camera.release()";
-    return text(f, "code") + (python ? "  # " : "  // ") + text(f, "language") + ", " + where;
+    // The line first, its place after it as the language's comment.
+    std::string sentence;
+    for (const Facts& lines : f.value("code", Facts::array())) {
+        const std::string language = text(lines, "language");
+        sentence +=
+            text(lines, "lines") + (language == "Python" ? "  # " : "  // ") + language + ", ";
+    }
+    return sentence + where;
 }
 
 std::string none(const Facts& f) {

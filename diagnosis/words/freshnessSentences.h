@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "diagnosis/finding.h"
 
@@ -17,17 +16,5 @@ std::string bufferOne(const Facts& f);     // "fresh.buffer-one"
 std::string notRead(const Facts& f);       // "fresh.not-read"
 std::string leftOut(const Facts& f);       // "fresh.left-out"
 std::string defaultFresh(const Facts& f);  // "fresh.default-fresh"
-
-// One line of a remedy's code and where it goes in a program that reads a camera in a loop:
-// "top" (of the file), "open" (opens the camera), "opened" (once it is open), "read" (in place
-// of each read, which sets ok and frame), "release" (before camera.release()).
-struct CodeLine {
-    std::string place;
-    std::string code;
-};
-
-// The lines of remedy "remedy" in "language" for camera "device" through "backend" (its
-// "grabs", its "pipeline"; the "mode" and "order" the camera is opened with, where given).
-std::vector<CodeLine> remedyCode(const Facts& f);
 
 }  // namespace freshnessSentences

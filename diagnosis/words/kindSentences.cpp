@@ -102,8 +102,9 @@ std::string ownValues(const Facts& f) {
 }
 
 std::string ownValuesCode(const Facts& f) {
-    return "to read camera " + decimal(f, "device") + "'s own values (" + text(f, "type") +
-           "), in " + text(f, "language") + ": " + text(f, "code");
+    return withCode(
+        "to read camera " + decimal(f, "device") + "'s own values (" + text(f, "type") + ")", f,
+        ", ");
 }
 
 std::string formatNotRead(const Facts& f) {

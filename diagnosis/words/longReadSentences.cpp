@@ -194,46 +194,46 @@ std::string quiet(const Facts& f) {
 
 std::string waitBound(const Facts& f) {
     const std::string variable = text(f, "variable");
-    return "a read of " + camera(f) + " waited " + seconds(number(f, "waitedSeconds")) +
-           " for a frame before it failed: OpenCV's V4L2 back end waits " + variable +
-           " seconds (" + decimal(f, "defaultSeconds") +
-           " by default; whole seconds only, another text raises an error in the read), and "
-           "reads it once, at the process's first wait for a frame; to notice a stall sooner, set "
-           "it before that, from the shell (" +
-           variable +
-           "=2 ./program) or in the program before its first read (in Python before "
-           "import cv2, with import os); in C++: setenv(\"" +
-           variable + "\", \"2\", 1); in Python: os.environ[\"" + variable + "\"] = \"2\"";
+    return withCode(
+        "a read of " + camera(f) + " waited " + seconds(number(f, "waitedSeconds")) +
+            " for a frame before it failed: OpenCV's V4L2 back end waits " + variable +
+            " seconds (" + decimal(f, "defaultSeconds") +
+            " by default; whole seconds only, another text raises an error in the read), and "
+            "reads it once, at the process's first wait for a frame; to notice a stall sooner, set "
+            "it before that, from the shell (" +
+            variable +
+            "=2 ./program) or in the program before its first read (in Python before "
+            "import cv2, with import os)",
+        f, "; ");
 }
 
 std::string codeRetry(const Facts& f) {
-    return "when a read of " + camera(f) + " fails, read on: here the next read of the same " +
-           "capture got frames again, " + span(number(f, "seconds")) +
-           " after the last one, where a loop that ends at its first failed read would have "
-           "stopped; count the failed reads in place of ending the loop, use a frame only when "
-           "its read succeeded, and reopen the camera after 3 in a row; in C++: failures = "
-           "camera.read(frame) ? 0 : failures + 1; in Python: ok, frame = camera.read(); "
-           "failures = 0 if ok else failures + 1";
+    return withCode("when a read of " + camera(f) +
+                        " fails, read on: here the next read of the same capture got frames "
+                        "again, " +
+                        span(number(f, "seconds")) +
+                        " after the last one, where a loop that ends at its first failed read "
+                        "would have stopped; count the failed reads in place of ending the loop, "
+                        "use a frame only when its read succeeded, and reopen the camera after 3 "
+                        "in a row",
+                    f, "; ");
 }
 
 std::string codeReopen(const Facts& f) {
     const std::string device = decimal(f, "device");
-    const std::string backend = text(f, "backend");
     // Renumbered, it was opened by the number it came back under: the code says that one.
     const std::string opened = f.contains("backAs") ? decimal(f, "backAs") : device;
     const std::string how = opened == device
                                 ? "as the tool did here"
                                 : "as the tool did here by the number it came back under, " +
                                       opened + " (finding it is told below)";
-    return std::string("to bring ") + camera(f) + " back after failed reads, release it and open " +
-           "it again, " + how + " (frames again " + span(number(f, "seconds")) +
-           " after the last one" + (f.value("gone", false) ? ", the camera having gone away" : "") +
-           "), every half second until it opens (open releases the capture first; in Python "
-           "with import time); in C++: while (!camera.open(" +
-           opened + ", cv::CAP_" + backend +
-           ")) std::this_thread::sleep_for(std::chrono::milliseconds(500)); in Python: while not "
-           "camera.open(" +
-           opened + ", cv2.CAP_" + backend + "): time.sleep(0.5)";
+    return withCode(std::string("to bring ") + camera(f) +
+                        " back after failed reads, release it and open it again, " + how +
+                        " (frames again " + span(number(f, "seconds")) + " after the last one" +
+                        (f.value("gone", false) ? ", the camera having gone away" : "") +
+                        "), every half second until it opens (open releases the capture first; "
+                        "in Python with import time)",
+                    f, "; ");
 }
 
 std::string findAgain(const Facts& f) {

@@ -3,6 +3,7 @@
 // DirectShow.
 #include "diagnosis/words/mediaFoundationSentences.h"
 
+#include "diagnosis/programLines.h"
 #include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
@@ -91,15 +92,11 @@ std::string reopenedCode(const Facts& f) {
         return "or set it in the environment the program starts with: set " + variable +
                "=0 in a Command Prompt, $env:" + variable + " = \"0\" in PowerShell";
     }
-    const std::string start = "to open camera " + device +
-                              " through Media Foundation without its hardware transforms, in " +
-                              language + ", before the camera is opened: ";
-    if (language == "Python") {
-        return start + "import os; os.environ[\"" + variable +
-               "\"] = \"0\"; camera = cv2.VideoCapture(" + device + ", cv2.CAP_MSMF)";
-    }
-    return start + "_putenv_s(\"" + variable + "\", \"0\"); cv::VideoCapture camera(" + device +
-           ", cv::CAP_MSMF);";
+    const std::string start =
+        "to open camera " + device + " through Media Foundation without its hardware transforms";
+    const std::string end = "before the camera is opened";
+    if (!f.contains("code")) return start + ", " + end;
+    return start + ", in " + language + ", " + end + ": " + linesIn(f, language);
 }
 
 // From cap_msmf.cpp of OpenCV 4.6: setProperty passes CAP_PROP_FOURCC on as the output mode,

@@ -25,16 +25,6 @@ std::string inOpenCv(const Facts& f) {
                : " in the OpenCV built into this tool";
 }
 
-// A four-character code inside quotes of `quote`, with that quote and backslashes escaped.
-std::string quoted(const std::string& code, char quote) {
-    std::string inside;
-    for (char c : code) {
-        if (c == quote || c == '\\') inside += '\\';
-        inside += c;
-    }
-    return quote + inside + quote;
-}
-
 // What GStreamer said when asked again why it did not open or read the camera, and what to do:
 // name `reader`, the back end that reads it.
 std::string refusalWords(const Facts& f, const std::string& reader) {
@@ -323,47 +313,9 @@ std::string modeTried(const Facts& f) {
     return sentence;
 }
 
-std::string openingCode(const Facts& f) {
-    const bool python = text(f, "language") == "Python";
-    const std::string device = decimal(f, "device");
-    const std::string ns = python ? "cv2." : "cv::";
-    std::string code = python ? "camera = cv2.VideoCapture(" + device + ", cv2.CAP_"
-                              : "cv::VideoCapture camera(" + device + ", cv::CAP_";
-    code += text(f, "backend") + ");";
-    if (!f.contains("mode") || !f.at("mode").is_object() || !f.contains("order")) {
-        if (python) code.pop_back();
-        return code;
-    }
-    const Facts& mode = f.at("mode");
-    for (const Facts& property : f.at("order")) {
-        const std::string name = property.get<std::string>();
-        std::string value;
-        if (name == "FOURCC" && mode.value("setFourcc", false)) {
-            const std::string fourcc = paddedFourcc(text(mode, "fourcc"));
-            if (python) {
-                value = "cv2.VideoWriter_fourcc(*" + quoted(fourcc, '\'') + ")";
-            } else {
-                for (char c : fourcc) {
-                    value += (value.empty() ? "" : ", ") + quoted(std::string(1, c), '\'');
-                }
-                value = "cv::VideoWriter::fourcc(" + value + ")";
-            }
-        } else if (name == "FRAME_WIDTH") {
-            value = decimal(mode.at("size"), "width");
-        } else if (name == "FRAME_HEIGHT") {
-            value = decimal(mode.at("size"), "height");
-        } else if (name == "FPS" && number(mode, "fps") > 0) {
-            value = rateNumber(number(mode, "fps"));
-        }
-        if (!value.empty()) code += " camera.set(" + ns + "CAP_PROP_" + name + ", " + value + ");";
-    }
-    if (python) code.pop_back();  // Python ends its last line without a semicolon
-    return code;
-}
-
 std::string modeCode(const Facts& f) {
-    return "to read camera " + decimal(f, "device") + " as " + modeText(f.at("mode")) + ", in " +
-           text(f, "language") + ": " + openingCode(f);
+    return withCode("to read camera " + decimal(f, "device") + " as " + modeText(f.at("mode")), f,
+                    ", ");
 }
 
 }  // namespace programSentences

@@ -17,8 +17,4 @@ std::string modeCode(const Facts& f);          // "modes.code"
 std::string libraryOutput(const Facts& f);     // "read.library-output"
 std::string modeAsked(const Facts& f);         // "mode.asked"
 
-// The line that opens camera "device" through "backend" in "language" ("C++", "Python") and,
-// where "mode" and "order" are given, asks for that mode as the back end takes it.
-std::string openingCode(const Facts& f);
-
 }  // namespace programSentences

@@ -56,4 +56,16 @@ inline std::string modeText(const Facts& mode) {
     return words;
 }
 
+// `words`, then each of the finding's program lines (its "code") as "in C++: ...", after
+// `separator`; a C++ line ends with its semicolon, which parts it from the next language's.
+// Without a "code", the words alone: what the page puts before the lines' blocks.
+inline std::string withCode(std::string words, const Facts& f, const char* separator) {
+    if (!f.contains("code")) return words;
+    for (const Facts& lines : f.at("code")) {
+        words += separator + ("in " + text(lines, "language") + ": ") + text(lines, "lines");
+        separator = words.back() == ';' ? " " : "; ";
+    }
+    return words;
+}
+
 }  // namespace sentenceWords

@@ -258,7 +258,7 @@ const std::vector<FindingKind>& kinds() {
           {"error", Text}}},
         {"kind.code", kindSentences::ownValuesCode, Section::Found,
          {{"language", Text, always}, {"device", Whole, always}, {"type", Text, always},
-          {"code", Text, always}}},
+          {"code", List, always}}},
         {"kind.not-read", kindSentences::kindNotRead, Section::Found,
          {{"device", Whole, always}, {"kind", Text, always}, {"formats", List, always}}},
         {"open.format-not-read", kindSentences::formatNotRead, Section::Found,
@@ -294,7 +294,7 @@ const std::vector<FindingKind>& kinds() {
          {{"asked", Object, always}, {"outcome", Text, always}, {"got", Object, always}}},
         {"modes.code", programSentences::modeCode, Section::Found,
          {{"language", Text, always}, {"device", Whole, always}, {"backend", Text, always},
-          {"mode", Object, always}, {"order", List, always}}},
+          {"mode", Object, always}, {"order", List, always}, {"code", List, always}}},
         {"read.library-output", programSentences::libraryOutput, Section::Found,
          {{"device", Whole, always}, {"step", Text, always}, {"lines", Whole, always},
           {"first", Text, always}}},
@@ -314,7 +314,7 @@ const std::vector<FindingKind>& kinds() {
           {"limitSeconds", Number}, {"opened", Flag}, {"againSeconds", Number},
           {"frames", Whole}, {"helped", Flag}, {"trialBackend", Text}, {"error", Text}}},
         {"msmf.reopened-code", mediaFoundationSentences::reopenedCode, Section::Found,
-         {{"language", Text}, {"device", Whole}, {"variable", Text}}},
+         {{"language", Text}, {"device", Whole}, {"variable", Text}, {"code", List}}},
         {"msmf.modes", mediaFoundationSentences::modes, Section::Found,
          {{"device", Whole}, {"mode", Object}, {"trialBackend", Text}}},
         {"msmf.settings", mediaFoundationSentences::settings, Section::Found,
@@ -352,12 +352,13 @@ const std::vector<FindingKind>& kinds() {
           {"trialFps", Number}, {"setFps", Number}}},
         {"long.wait-bound", longReadSentences::waitBound, Section::Found,
          {{"device", Whole}, {"waitedSeconds", Number}, {"variable", Text},
-          {"defaultSeconds", Whole}}},
+          {"defaultSeconds", Whole}, {"code", List, always}}},
         {"long.code-retry", longReadSentences::codeRetry, Section::Found,
-         {{"device", Whole}, {"backend", Text}, {"seconds", Number}, {"failedReads", Whole}}},
+         {{"device", Whole}, {"backend", Text}, {"seconds", Number}, {"failedReads", Whole},
+          {"code", List, always}}},
         {"long.code-reopen", longReadSentences::codeReopen, Section::Found,
          {{"device", Whole}, {"backend", Text}, {"seconds", Number}, {"gone", Flag},
-          {"backAs", Whole}}},
+          {"backAs", Whole}, {"code", List, always}}},
         {"long.find-again", longReadSentences::findAgain, Section::Found,
          {{"device", Whole}, {"backAs", Whole}, {"backend", Text}, {"paths", List},
           {"holders", List}, {"openedByPath", Flag}}},
@@ -380,8 +381,8 @@ const std::vector<FindingKind>& kinds() {
           {"asItComesMs", Number}, {"grabs", Whole}, {"pipeline", Text}}},
         {"fresh.code", freshnessSentences::code, Section::Found,
          {{"language", Text}, {"device", Whole}, {"backend", Text}, {"remedy", Text},
-          {"mode", Object}, {"order", List}, {"place", Text}, {"code", Text}, {"grabs", Whole},
-          {"pipeline", Text}}},
+          {"mode", Object}, {"order", List}, {"place", Text}, {"code", List, always},
+          {"grabs", Whole}, {"pipeline", Text}}},
         {"fresh.none", freshnessSentences::none, Section::Found,
          {{"device", Whole}, {"workMs", Number}, {"periodMs", Number}, {"backend", Text},
           {"asItComesMs", Number}, {"reason", Text}, {"stallMs", Number}}},
@@ -429,7 +430,7 @@ const std::vector<FindingKind>& kinds() {
           {"timeAsked", Whole}, {"timeVerdict", Text}, {"before", Number}, {"after", Number}}},
         {"controls.exposure-code", controlSentences::exposureCode, Section::Found,
          {{"device", Whole}, {"language", Text}, {"manualValue", Whole}, {"timeValue", Whole},
-          {"automaticValue", Whole}}},
+          {"automaticValue", Whole}, {"code", List, always}}},
         {"controls.summary", controlSentences::summary, Section::Found,
          {{"device", Whole, always}, {"reached", List, always}, {"others", Whole, always},
           {"named", Whole}, {"tool", Text}}},
@@ -509,6 +510,14 @@ std::string sentenceOf(const Finding& finding) {
         return finding.id + ": " +
                finding.facts.dump(-1, ' ', false, Facts::error_handler_t::replace);
     return kind->sentence(finding.facts);
+}
+
+// A sentence made without the finding's "code" gives its words alone.
+std::string wordsOf(const Finding& finding) {
+    if (!finding.facts.is_object() || !finding.facts.contains("code")) return sentenceOf(finding);
+    Finding words = finding;
+    words.facts.erase("code");
+    return sentenceOf(words);
 }
 
 void writeFinding(std::ostream& err, const Finding& finding) {

@@ -46,5 +46,9 @@ Section sectionOf(const std::string& id);
 // The sentence a person reads for `finding`, outside text as it came.
 std::string sentenceOf(const Finding& finding);
 
+// The words of `finding` without the program lines it gives (its "code" fact): what the page
+// puts before the lines' blocks. The whole sentence of a finding that gives none.
+std::string wordsOf(const Finding& finding);
+
 // Writes `finding` as one "webcam-check: " line on `err`.
 void writeFinding(std::ostream& err, const Finding& finding);

@@ -93,11 +93,14 @@ TEST(OwnValues, AThermalCamerasSixteenBitsAreToldWithTheLinesThatReadThem) {
               "60395); the colour camera is camera 0");
     EXPECT_EQ(findings[1].facts["language"], "C++");
     EXPECT_EQ(findings[1].facts["code"],
-              "cv::VideoCapture camera(4, cv::CAP_V4L2); camera.set(cv::CAP_PROP_CONVERT_RGB, 0); "
-              "cv::Mat frame; camera.read(frame);");
-    EXPECT_EQ(findings[2].facts["code"],
-              "camera = cv2.VideoCapture(4, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_CONVERT_RGB, "
-              "0); ok, frame = camera.read()");
+              Facts::array({{{"language", "C++"},
+                             {"lines",
+                              "cv::VideoCapture camera(4, cv::CAP_V4L2); "
+                              "camera.set(cv::CAP_PROP_CONVERT_RGB, 0); cv::Mat frame; "
+                              "camera.read(frame);"}}}));
+    EXPECT_EQ(sentenceOf(findings[2]),
+              "to read camera 4's own values (CV_16UC1), in Python: camera = cv2.VideoCapture(4, "
+              "cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_CONVERT_RGB, 0); ok, frame = camera.read()");
 }
 
 // What was not proven is not advised: no lines, and the words say what the read gave.

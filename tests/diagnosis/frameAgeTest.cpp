@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnosis/frameAge.h"
+#include "diagnosis/programLines.h"
 #include "diagnosis/words/sentences.h"
 
 namespace {
@@ -329,7 +330,7 @@ TEST(FrameAge, TheReaderThreadsLinesStartWaitAndStopIt) {
         if (finding.id != "fresh.code") continue;
         places.push_back(finding.facts["language"].get<std::string>() + " " +
                          finding.facts["place"].get<std::string>());
-        code.push_back(finding.facts["code"]);
+        code.push_back(linesIn(finding.facts, finding.facts["language"]));
     }
     EXPECT_EQ(places, (std::vector<std::string>{
                           "C++ top", "C++ top", "C++ top", "C++ open", "C++ opened", "C++ opened",

@@ -24,8 +24,8 @@ run depth 1 --device 6 --no-preview --json
 /usr/bin/python3 - "$VCAM_OUT/thermal.json" <<'PYTHON' || status=1
 import json, sys
 trial = json.load(open(sys.argv[1]))["trial"]
-lines = [f["facts"]["code"] for f in trial["findings"]
-         if f["id"] == "kind.code" and f["facts"]["language"] == "Python"]
+lines = [code["lines"] for f in trial["findings"] if f["id"] == "kind.code"
+         for code in f["facts"]["code"] if code["language"] == "Python"]
 if len(lines) != 1:
     sys.exit(f"the thermal camera's Python lines: {len(lines)} found, one expected")
 import cv2

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/mediaFoundation.h"
+#include "diagnosis/programLines.h"
 #include "diagnosis/words/sentences.h"
 #include "report/htmlReport.h"
 #include "report/htmlText.h"
+#include "report/jsonReport.h"
 #include "report/svgPlot.h"
+#include "tests/findingsWithCode.h"
 
 namespace {
 
@@ -231,28 +235,61 @@ TEST(HtmlReport, aHostileCameraNameAndLibraryLineStayText) {
     EXPECT_EQ(html.find("http://"), html.find("http://www.w3.org/2000/svg"));
 }
 
+// The page puts a finding's program lines, its "code", in a block of their own a language,
+// after its words; the document's sentence keeps them inline, as standard error has it.
 TEST(HtmlReport, programLinesComeInBlocksOfTheirOwn) {
-    ReportPage page;
-    page.report = trialReport(2, "USB Camera");
-    page.report["trial"]["findings"].push_back(
-        {{"id", "modes.code"},
-         {"sentence",
-          "to read camera 2 as 640x480 in MJPG at 30 fps, in C++: "
-          "cv::VideoCapture camera(2, cv::CAP_V4L2); camera.set(cv::CAP_PROP_FPS, 30);"}});
-    page.report["trial"]["findings"].push_back(
-        {{"id", "long.code-retry"},
-         {"sentence",
-          "a read that fails may be tried again; in C++: if (!camera.read(frame)) "
-          "{ continue; } failures = 0; in Python: ok, frame = camera.read();"}});
-    const std::string html = htmlReport(page);
-    EXPECT_NE(html.find("to read camera 2 as 640x480 in MJPG at 30 fps:<p class=\"language\">C++"
-                        "</p><pre><code>cv::VideoCapture camera(2, cv::CAP_V4L2); "
-                        "camera.set(cv::CAP_PROP_FPS, 30);</code></pre>"),
-              std::string::npos);
-    EXPECT_NE(html.find("<pre><code>if (!camera.read(frame)) { continue; } failures = 0;"
-                        "</code></pre><p class=\"language\">Python</p><pre><code>ok, frame = "
-                        "camera.read()</code></pre>"),
-              std::string::npos);
+    // The `k`th finding of `id` the judges make.
+    const auto made = [](const char* id, std::size_t k = 0) {
+        for (const Finding& finding : findingsWithCode::made()) {
+            if (finding.id == id && k-- == 0) return finding;
+        }
+        return Finding{id};
+    };
+    Finding include{"fresh.code"};
+    include.facts = {{"language", "C++"},
+                     {"device", 2},
+                     {"place", "top"},
+                     {"code", Facts::array({programLines("C++", "#include <mutex>")})}};
+    Finding environment{"msmf.reopened-code"};
+    environment.facts = {
+        {"language", "environment"}, {"device", 1}, {"variable", hardwareTransformsVariable}};
+    const struct {
+        Finding finding;
+        std::string html;  // as the page's list has it
+    } cases[] = {
+        {made("modes.code", 1),
+         "<li>to read camera 1 as 1920x1080 in MJPG at 30 fps:<p class=\"language\">Python</p>"
+         "<pre><code>camera = cv2.VideoCapture(1, cv2.CAP_V4L2); camera.set(cv2.CAP_PROP_FOURCC, "
+         "cv2.VideoWriter_fourcc(*'MJPG')); camera.set(cv2.CAP_PROP_FRAME_WIDTH, 1920); "
+         "camera.set(cv2.CAP_PROP_FRAME_HEIGHT, 1080); camera.set(cv2.CAP_PROP_FPS, 30)</code>"
+         "</pre></li>"},
+        {made("long.code-retry"),
+         "in a row:<p class=\"language\">C++</p><pre><code>failures = camera.read(frame) ? 0 : "
+         "failures + 1;</code></pre><p class=\"language\">Python</p><pre><code>ok, frame = "
+         "camera.read(); failures = 0 if ok else failures + 1</code></pre></li>"},
+        // Words that name the language inside them lose it to the block's own label.
+        {made("msmf.reopened-code", 1),
+         "<li>to open camera 1 through Media Foundation without its hardware transforms, before "
+         "the camera is opened:<p class=\"language\">Python</p><pre><code>import os; "
+         "os.environ[\"OPENCV_VIDEOIO_MSMF_ENABLE_HW_TRANSFORMS\"] = \"0\"; "
+         "camera = cv2.VideoCapture(1, cv2.CAP_MSMF)</code></pre></li>"},
+        {include,
+         "<li>at the top of the file:<p class=\"language\">C++</p><pre><code>#include "
+         "&lt;mutex&gt;</code></pre></li>"},
+        // Without lines, the sentence as it is.
+        {environment,
+         "<li>or set it in the environment the program starts with: set "
+         "OPENCV_VIDEOIO_MSMF_ENABLE_HW_TRANSFORMS=0 in a Command Prompt, "
+         "$env:OPENCV_VIDEOIO_MSMF_ENABLE_HW_TRANSFORMS = \"0\" in PowerShell</li>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finding.id);
+        ReportPage page;
+        page.report = trialReport(2, "USB Camera");
+        page.report["trial"]["findings"].push_back(findingReport(c.finding));
+        const std::string html = htmlReport(page);
+        EXPECT_NE(html.find(c.html), std::string::npos) << html.substr(html.find("What was found"));
+    }
 }
 
 TEST(HtmlReport, staysSmallForATrialAndForTenMinutesReadOn) {
