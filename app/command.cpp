@@ -52,7 +52,7 @@ std::vector<LongReadCamera> longReadCameras(const std::vector<TrialOutcome>& out
                                             outcome.taken.fps, true};
         camera.backend = outcome.backend;
         camera.trialFps = outcome.readFps;
-        camera.trialAgeMs = outcome.typicalAgeMs;
+        camera.trialAgeMs = outcome.timing.medianAgeMs;
         camera.setFps = outcome.taken.fps;
         cameras.push_back(camera);
     }

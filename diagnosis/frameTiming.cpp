@@ -173,8 +173,8 @@ std::optional<Finding> judgeAge(const TimingFigures& figures) {
     return age;
 }
 
-}  // namespace
-
+// How old the frames typically were when the program got them (the median, in ms); -1 when an
+// age is not on the steady clock, or not told.
 double typicalAge(const std::vector<FrameTiming>& frames) {
     std::vector<double> ages;
     for (const FrameTiming& frame : frames) {
@@ -185,6 +185,8 @@ double typicalAge(const std::vector<FrameTiming>& frames) {
     }
     return median(ages);
 }
+
+}  // namespace
 
 bool keepsUp(double fps, double rate) { return fps >= keptShare * rate; }
 

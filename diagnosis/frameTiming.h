@@ -46,10 +46,6 @@ struct TimingFigures {
 // frames come while the stream starts.
 bool keepsUp(double fps, double rate);
 
-// How old the frames typically were when the program got them (the median, in ms); -1 when the
-// driver's timestamps are not on the steady clock, or not told.
-double typicalAge(const std::vector<FrameTiming>& frames);
-
 // The figures the checks judge `tally` by, the camera set to `setFps` (0 or less when the back
 // end does not say): the period, the ages, each gap that lost frames (an interval of more than
 // 1.7 periods by the driver's timestamps).

@@ -113,7 +113,6 @@ void readOneCamera(const TogetherCamera& camera, std::size_t slot, bool showPrev
         markStarted();
         outcome.compatible = outcome.framesRead == trialLength;
         if (outcome.framesRead > 1) outcome.readFps = outcome.framesRead / read.elapsedSeconds;
-        outcome.typicalAgeMs = typicalAge(read.tallies.timing.frames);
         outcome.frames = read.tallies.timing.frames;
         outlive(outcome, say, [&] {
             outcome.taken = takenFormat(*camera.capture, read.tallies.picture.size,

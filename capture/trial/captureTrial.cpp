@@ -220,7 +220,6 @@ TrialOutcome runCaptureTrialOn(const std::shared_ptr<cv::VideoCapture>& capture,
     outcome.framesRead = frameCount;
     outcome.compatible = frameCount == trialLength;
     if (frameCount > 1) outcome.readFps = frameCount / elapsedSeconds;
-    outcome.typicalAgeMs = typicalAge(tallies.timing.frames);
     outcome.frames = tallies.timing.frames;
     if (showPreview) outlive(outcome, say, [] { cv::destroyAllWindows(); });
     double setFps = 0;

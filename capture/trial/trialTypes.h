@@ -45,12 +45,13 @@ struct TrialOutcome {
     std::vector<FormatOffer> offers;  // what the camera offers, when it was asked
     std::optional<bool> modeTaken;    // whether the camera delivered the mode asked, if one was
     double readFps = 0;               // the rate the frames came at, when more than one did
-    double typicalAgeMs = -1;         // how old they were when read (median); -1: not told
-    double queuedAgeMs = -1;          // the same, where they stood queued; -1 otherwise
     std::vector<FrameTiming> frames;  // each frame's times, in the order read
-    TimingFigures timing;             // what the timing checks judged those times by
-    Findings findings;                // in the order they were told on standard error
-    cv::Mat lastFrame;                // the last frame that counted; empty when none did
+    // What the timing checks judged those times by: the period, how old the frames were when
+    // read (the median; -1 where not judged), the gaps.
+    TimingFigures timing;
+    double queuedAgeMs = -1;  // that median, where the frames stood queued; -1 otherwise
+    Findings findings;        // in the order they were told on standard error
+    cv::Mat lastFrame;        // the last frame that counted; empty when none did
     CameraKind kind = CameraKind::Unknown;  // by the formats it offers, when they were asked
     cv::Mat ownFrame;  // of a camera that is not a colour one: its own values, when read
     // What a program that names no back end read after the trial, where OpenCV's default back

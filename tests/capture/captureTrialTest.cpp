@@ -442,7 +442,7 @@ TEST(TrialTiming, FramesThatStoodQueuedAreReadAgainWithOneBufferAtTheirAge) {
             continue;
         }
         EXPECT_GT(outcome.queuedAgeMs, 0);
-        EXPECT_EQ(outcome.queuedAgeMs, outcome.typicalAgeMs);
+        EXPECT_EQ(outcome.queuedAgeMs, outcome.timing.medianAgeMs);
         EXPECT_EQ(*askedAgeMs, outcome.queuedAgeMs);
     }
 }
