@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/freshness/freshness.h"
 #include "capture/trial/trialTypes.h"
 #include "report/htmlReport.h"
 #include "report/jsonReport.h"
@@ -201,6 +202,69 @@ TEST(PageFigures, theCasesShowWhatTheyAreFor) {
     EXPECT_EQ(repeated.trial["timing"]["medianAgeMs"], -1.0);
     // The repeated one makes the next interval two periods long, as the checks see it.
     EXPECT_EQ(repeated.trial["timing"]["gaps"].size(), 2u);
+}
+
+// A read at a program's pace of `count` frames `workMs` apart: the first two `warmMs` old, the
+// rest `ages` in turn; without the driver's times when `ages` is empty.
+PaceRead paceRead(const char* remedy, int count, double warmMs, std::vector<double> ages,
+                  double buffers = -1) {
+    PaceRead read;
+    read.backend = "V4L2";
+    read.remedy = remedy;
+    read.opened = true;
+    read.buffers = buffers;
+    for (int k = 0; k < count; ++k) {
+        const double handed = 1000 + k * 100.0;
+        const double age = k < 2 ? warmMs : ages.empty() ? 0 : ages[k % ages.size()];
+        read.frames.push_back({handed, ages.empty() ? 0 : handed - age});
+    }
+    return read;
+}
+
+TEST(PageFigures, theAgesAtTheProgramsPaceAreThoseEachReadCounted) {
+    Freshness freshness;
+    freshness.workMs = 100;
+    freshness.periodMs = 1000.0 / 30;
+    // Waiting for the stream, the first frames are 200 ms old: the reads count none of them,
+    // nor the burst a granted queue of three held (buffers 3: four frames left out).
+    freshness.reads = {paceRead(remedies::asItComes, 12, 200, {80, 100}),
+                       paceRead(remedies::bufferOne, 12, 200, {30, 40, 50}, 3),
+                       paceRead(remedies::readerThread, 12, 200, {})};
+    freshness.findings = judgeFreshness(0, freshness.workMs, freshness.periodMs, freshness.reads);
+    ReportPage page;
+    page.report = Facts::object();
+    TrialOutcome outcome;
+    outcome.opened = true;
+    outcome.framesRead = 60;
+    outcome.compatible = true;
+    addTrialReport(page.report, 0, outcome);
+    page.report["trial"]["freshness"] = freshnessReport(freshness);
+    page.trials.emplace_back();
+    const std::string html = htmlReport(page);
+    const std::size_t from = html.find("<figcaption>How old each frame was");
+    ASSERT_NE(from, std::string::npos);
+    const std::string caption = html.substr(from, html.find("</figcaption>", from) - from);
+
+    std::size_t counted = 0;
+    for (const Facts& read : page.report["trial"]["freshness"]["reads"]) {
+        SCOPED_TRACE(read["remedy"].get<std::string>());
+        const std::string name = read["remedy"] == remedies::asItComes   ? "as they come"
+                                 : read["remedy"] == remedies::bufferOne ? "buffer 1"
+                                                                         : "thread";
+        const double median = read["medianAgeMs"];
+        if (median < 0) {
+            EXPECT_NE(caption.find(name + ": no ages told"), std::string::npos) << caption;
+            continue;
+        }
+        counted += read["frames"].get<std::size_t>();
+        EXPECT_NE(caption.find(name + ": median " + whole(median) + " ms"), std::string::npos)
+            << caption;
+    }
+    // One dot a frame counted: none for the frames that waited for the stream.
+    EXPECT_EQ(counted, 10u + 8u);
+    EXPECT_EQ(countOf(html, "<circle class=\"frame\""), counted);
+    // Of an even count, the upper of the two in the middle, as everywhere.
+    EXPECT_EQ(page.report["trial"]["freshness"]["reads"][0]["medianAgeMs"], 100.0);
 }
 
 struct EventCase {
