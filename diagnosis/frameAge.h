@@ -9,16 +9,7 @@
 
 #include "diagnosis/finding.h"
 #include "diagnosis/libraryMessages.h"
-
-// The ways a program can read: as it comes, or with a remedy for old frames.
-namespace remedies {
-inline const char* const asItComes = "as-it-comes";  // read(), then the work
-inline const char* const bufferOne = "buffer-one";   // CAP_PROP_BUFFERSIZE 1 asked first
-inline const char* const grabAhead = "grab-ahead";   // grab() the queue's length + 1, retrieve()
-inline const char* const readerThread =
-    "reader-thread";                                    // a thread grabs; the loop takes the newest
-inline const char* const appsinkDrop = "appsink-drop";  // GStreamer: the sink keeps the newest
-}  // namespace remedies
+#include "diagnosis/remedies.h"
 
 // One frame as the program got it, in milliseconds.
 struct HandedFrame {

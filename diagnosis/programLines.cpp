@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "devices/cameraKind.h"
+#include "diagnosis/remedies.h"
 #include "diagnosis/words/sentenceWords.h"
 
 using namespace sentenceWords;
@@ -77,7 +78,7 @@ std::vector<RemedyLine> remedyLines(const Facts& f) {
     const bool python = text(f, "language") == "Python";
     const std::string remedy = text(f, "remedy");
     std::vector<RemedyLine> lines;
-    if (remedy == "appsink-drop" || f.contains("pipeline")) {
+    if (remedy == remedies::appsinkDrop || f.contains("pipeline")) {
         const std::string pipeline = text(f, "pipeline");
         lines.push_back(
             {"open", python ? "camera = cv2.VideoCapture('" + pipeline + "', cv2.CAP_GSTREAMER)"
@@ -85,17 +86,17 @@ std::vector<RemedyLine> remedyLines(const Facts& f) {
         return lines;
     }
     lines.push_back({"open", openingLines(f)});
-    if (remedy == "buffer-one") {
+    if (remedy == remedies::bufferOne) {
         lines.push_back({"opened", python ? "camera.set(cv2.CAP_PROP_BUFFERSIZE, 1)"
                                           : "camera.set(cv::CAP_PROP_BUFFERSIZE, 1);"});
-    } else if (remedy == "grab-ahead") {
+    } else if (remedy == remedies::grabAhead) {
         const std::string grabs = decimal(f, "grabs");
         lines.push_back(
             {"read",
              python ? "[camera.grab() for _ in range(" + grabs + ")]; ok, frame = camera.retrieve()"
                     : "for (int k = 0; k < " + grabs +
                           "; ++k) { camera.grab(); } ok = camera.retrieve(frame);"});
-    } else if (remedy == "reader-thread" && python) {
+    } else if (remedy == remedies::readerThread && python) {
         // The thread ends when told or when the camera ends, and then hands over None; the
         // loop waits for a frame it has not had, the first included.
         lines.push_back({"top", "import threading"});
@@ -110,7 +111,7 @@ std::vector<RemedyLine> remedyLines(const Facts& f) {
         lines.push_back(
             {"read", "came.wait(); came.clear(); frame = newest[0]; ok = frame is not None"});
         lines.push_back({"release", "stop.set(); reader.join()"});
-    } else if (remedy == "reader-thread") {
+    } else if (remedy == remedies::readerThread) {
         for (const char* header : {"condition_variable", "mutex", "thread"}) {
             lines.push_back({"top", std::string("#include <") + header + ">"});
         }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "capture/trial/trialSteps.h"
+#include "diagnosis/remedies.h"
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/sentences.h"
 #include "report/htmlText.h"
@@ -293,10 +294,11 @@ std::string columnName(const Facts& read) {
     const std::string remedy = read.value("remedy", "");
     const std::string backend = read.value("backend", "");
     // A few characters each, so that the columns' names stand apart under them.
-    if (remedy == "buffer-one") return "buffer 1";
-    if (remedy == "grab-ahead") return "grab " + std::to_string(read.value("grabs", 0)) + "x";
-    if (remedy == "reader-thread") return "thread";
-    if (remedy == "appsink-drop") return "appsink";
+    if (remedy == remedies::bufferOne) return "buffer 1";
+    if (remedy == remedies::grabAhead)
+        return "grab " + std::to_string(read.value("grabs", 0)) + "x";
+    if (remedy == remedies::readerThread) return "thread";
+    if (remedy == remedies::appsinkDrop) return "appsink";
     return backend == "GSTREAMER" ? "GStreamer" : "as they come";
 }
 

@@ -1,6 +1,7 @@
 // The words of the frames' age at a program's pace: each read, the remedy named, its lines.
 #include "diagnosis/words/freshnessSentences.h"
 
+#include "diagnosis/remedies.h"
 #include "diagnosis/trialLength.h"
 #include "diagnosis/words/sentenceWords.h"
 
@@ -18,12 +19,12 @@ std::string backendWords(const Facts& f) { return text(f, "backend"); }
 std::string wayOf(const Facts& f) {
     const std::string remedy = text(f, "remedy");
     const std::string device = decimal(f, "device");
-    if (remedy == "buffer-one") return backendWords(f) + " with CAP_PROP_BUFFERSIZE 1";
-    if (remedy == "grab-ahead") {
+    if (remedy == remedies::bufferOne) return backendWords(f) + " with CAP_PROP_BUFFERSIZE 1";
+    if (remedy == remedies::grabAhead) {
         return backendWords(f) + " grabbing " + decimal(f, "grabs") + " times a retrieve";
     }
-    if (remedy == "reader-thread") return backendWords(f) + " with a reader thread";
-    if (remedy == "appsink-drop") return "GStreamer's dropping appsink";
+    if (remedy == remedies::readerThread) return backendWords(f) + " with a reader thread";
+    if (remedy == remedies::appsinkDrop) return "GStreamer's dropping appsink";
     if (f.contains("pipeline")) return "GSTREAMER as cv::VideoCapture(" + device + ") reads it";
     return backendWords(f) + " as the frames come";
 }
@@ -146,7 +147,7 @@ std::string leftOut(const Facts& f) {
     for (const Facts& read : f.at("reads")) {
         Facts way = read;
         way["device"] = f.at("device");
-        if (text(read, "remedy") == "as-it-comes" && text(read, "backend") == "GSTREAMER") {
+        if (text(read, "remedy") == remedies::asItComes && text(read, "backend") == "GSTREAMER") {
             way["pipeline"] = "";
         }
         reads += (reads.empty() ? "" : ", ") + wayOf(way);
