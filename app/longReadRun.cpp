@@ -162,14 +162,11 @@ LongReadResult readCamerasOn(const std::vector<LongReadCamera>& cameras, double 
         std::vector<std::string> paths;
         std::optional<bool> openedByPath;
         std::map<long, std::string> holders;
-        for (const Finding& event : record.events) {
-            const int backAs = event.facts.value("backAs", record.device);
-            if (event.id != "long.gone" || backAs == record.device) continue;
-            paths = persistentCameraPaths(backAs);
+        if (record.cameBackAs) {
+            paths = persistentCameraPaths(*record.cameBackAs);
             openedByPath = proveByPath(paths);
             // What keeps its old number taken, where a program does.
             holders = programsHolding(record.device);
-            break;
         }
         Findings judged;
         for (const Finding& finding : judgeLongRead(record, paths, openedByPath, holders)) {

@@ -38,6 +38,9 @@ struct LongReadRecord {
     int otherWarnings = 0;   // OpenCV's other warnings
     std::string firstWarning;
     bool stopped = false;  // ended early by Ctrl+C or SIGTERM
+    // The number it came back under the first time it went away and came back as another one;
+    // none when it never did.
+    std::optional<int> cameBackAs;
     std::optional<long long> memoryStartKb;
     std::optional<long long> memoryEndKb;
 };

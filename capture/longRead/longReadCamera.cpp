@@ -225,6 +225,9 @@ void frameCame(Loop& loop, double now, double ageMs) {
         if (gone) {
             event.facts["back"] = true;
             event.facts["backAs"] = loop.index;
+            if (loop.index != loop.record.device && !loop.record.cameBackAs) {
+                loop.record.cameBackAs = loop.index;
+            }
         } else {
             event.facts["ended"] = reopened ? "reopened" : "retried";
         }

@@ -608,6 +608,28 @@ TEST(LongRead, ARenumberedCameraIsReopenedByItsNewNumberAndItsHolderNamedWhereFo
                                    "here, so"));
 }
 
+// The record says under which number a camera came back as another, which the run asks the
+// links that name it whatever its number by; none where it came back as itself or never went.
+TEST(LongRead, TheRecordKeepsTheNumberACameraCameBackUnder) {
+    const struct {
+        const char* name;
+        std::vector<Span> away;
+        int backAs;
+        std::optional<int> cameBackAs;
+    } cases[] = {
+        {"AsAnotherNumber", {{20, 24}}, 2, 2},
+        {"AsItself", {{20, 24}}, 0, std::nullopt},
+        {"NeverAway", {}, 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockRun run;
+        run.timeline.away = c.away;
+        run.timeline.backAs = c.backAs;
+        EXPECT_EQ(run.read(60).cameBackAs, c.cameBackAs);
+    }
+}
+
 TEST(LongRead, ACameraGoneIsToldWhenItGoesAndEventsInTheOrderOfTheirMoments) {
     ClockRun run;
     run.timeline.ageMs = [](double at) { return at < 20 ? 600.0 : 40.0; };
