@@ -34,16 +34,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string times(int count) { return std::to_string(count) + (count == 1 ? " time" : " times"); }
 
-// What a camera met in its long read: "stalled 2 times and went away 1 time"; empty when none.
+// What a camera met in its long read, as its summary counts it: "stalled 2 times and went away
+// 1 time"; empty when none.
 std::string eventsOf(const Facts& read) {
-    int stalls = 0, gone = 0, slow = 0, aged = 0;
-    for (const Facts& event : read.value("events", Facts::array())) {
-        const std::string id = event.value("id", "");
-        stalls += id == "long.stall";
-        gone += id == "long.gone" || id == "long.lost";
-        slow += id == "long.slow";
-        aged += id == "long.aged";
-    }
+    const Facts summary = read.value("summary", Facts::object());
+    const int stalls = summary.value("stalls", 0);
+    const int gone = summary.value("gone", 0);
+    const int slow = summary.value("slow", 0);
+    const int aged = summary.value("aged", 0);
     std::vector<std::string> parts;
     if (stalls > 0) parts.push_back("stalled " + times(stalls));
     if (gone > 0) parts.push_back("went away " + times(gone));

@@ -326,7 +326,7 @@ TEST(HtmlReport, theFirstLinesSayWhatTheLongReadFoundBesideTheVerdict) {
     page.report["trial"]["longRead"] = {
         {"seconds", 30.0},
         {"eventful", true},
-        {"summary", {{"trialFps", 30.0}}},
+        {"summary", {{"trialFps", 30.0}, {"stalls", 1}}},
         {"intervals", Facts::array()},
         {"events", Facts::array({{{"id", "long.stall"},
                                   {"sentence", stall},
@@ -349,6 +349,7 @@ TEST(HtmlReport, theFirstLinesSayWhatTheLongReadFoundBesideTheVerdict) {
     // Ended by a signal: the exit status it means, and the camera's box not green.
     page.report["trial"]["longRead"]["eventful"] = false;
     page.report["trial"]["longRead"]["events"] = Facts::array();
+    page.report["trial"]["longRead"]["summary"]["stalls"] = 0;
     page.report["trial"]["longRead"]["signal"] = 2;
     page.report["trial"]["longRead"]["plannedSeconds"] = 300.0;
     page.exitStatus = 130;

@@ -15,9 +15,18 @@ Facts trial(int device, bool compatible, int framesRead = 60) {
             {"findings", Facts::array()}};
 }
 
+// A long read that met `events`, counted in its summary as the long read counts them.
 Facts longRead(std::initializer_list<const char*> events, int signal = 0) {
     Facts read = {{"seconds", 12.3}, {"plannedSeconds", 300.0}, {"events", Facts::array()}};
-    for (const char* id : events) read["events"].push_back({{"id", id}});
+    Facts summary = {{"stalls", 0}, {"gone", 0}, {"slow", 0}, {"aged", 0}};
+    for (const std::string id : events) {
+        read["events"].push_back({{"id", id}});
+        const std::string counted = id == "long.stall"                       ? "stalls"
+                                    : id == "long.gone" || id == "long.lost" ? "gone"
+                                                                             : id.substr(5);
+        summary[counted] = summary[counted].get<int>() + 1;
+    }
+    read["summary"] = summary;
     read["eventful"] = events.size() > 0;
     if (signal != 0) read["signal"] = signal;
     return read;
