@@ -14,7 +14,7 @@
 #include "diagnosis/words/longReadSentences.h"
 #include "diagnosis/words/sentences.h"
 #include "report/htmlText.h"
-#include "report/jpegPicture.h"
+#include "report/pictureBytes.h"
 #include "report/runOutcome.h"
 #include "report/svgPlot.h"
 

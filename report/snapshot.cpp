@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
-#include <vector>
+
+#include "report/pictureBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -41,14 +41,9 @@ std::optional<std::string> snapshotPathProblem(const std::string& file) {
 FileWritten writeSnapshot(const std::string& file, const cv::Mat& frame) {
     if (frame.empty()) return notWritten(file, "no frame was read");
     const bool jpeg = wantsJpeg(file);
-    std::vector<unsigned char> image;
-    try {
-        if (!cv::imencode(jpeg ? ".jpg" : ".png", frame, image)) {
-            return notWritten(file, "the frame could not be encoded");
-        }
-    } catch (const cv::Exception& error) {
-        return notWritten(file, std::string("the frame could not be encoded: ") + error.what());
-    }
+    // By the platform's encoder: the Windows build's OpenCV has none for either format.
+    const std::string image = jpeg ? jpegBytes(frame, 95) : pngBytes(frame);
+    if (image.empty()) return notWritten(file, "the frame could not be encoded");
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) return notWritten(file, std::strerror(errno));
     const bool written = std::fwrite(image.data(), 1, image.size(), out) == image.size();

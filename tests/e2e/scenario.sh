@@ -413,6 +413,12 @@ for what, held in checks.items():
         sys.exit(f"FAIL: the documents do not hold: {what}")
 CHECK
         ;;
+    wine-device-json)
+        # The Windows tool encodes the snapshot itself (its OpenCV has no PNG encoder).
+        size=$(identify -format %wx%h "$out/snapshot.png")
+        echo "--- the snapshot: $size"
+        [ "$size" = 640x480 ] || { echo "FAIL: the snapshot is $size, not 640x480"; exit 1; }
+        ;;
     json-snapshot)
         # The last frame the camera gave, as vivid draws it: 640x480 colour bars.
         size=$(identify -format %wx%h "$out/snapshot.png")

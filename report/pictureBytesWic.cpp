@@ -1,11 +1,12 @@
-// JPEG through the Windows Imaging Component: the Windows build's OpenCV has no codec of its own.
+// JPEG and PNG through the Windows Imaging Component: the Windows build's OpenCV has no codec of
+// its own for either.
 #include <objbase.h>
 // after objbase.h, which brings windows.h
 #include <wincodec.h>
 
 #include <vector>
 
-#include "report/jpegPicture.h"
+#include "report/pictureBytes.h"
 
 namespace {
 
@@ -29,7 +30,22 @@ struct Apartment {
     }
 };
 
-std::string encode(const cv::Mat& picture, int quality) {
+// The WIC pixel format of an 8-bit picture of `channels`; null for any other.
+const WICPixelFormatGUID* pixelFormat(int channels) {
+    switch (channels) {
+        case 1:
+            return &GUID_WICPixelFormat8bppGray;
+        case 3:
+            return &GUID_WICPixelFormat24bppBGR;
+        case 4:
+            return &GUID_WICPixelFormat32bppBGRA;
+        default:
+            return nullptr;
+    }
+}
+
+// `picture` in `container` (JPEG, PNG); `quality` (1 to 100) where the encoder takes one.
+std::string encode(const cv::Mat& picture, const GUID& container, int quality) {
     Held<IWICImagingFactory> factory;
     if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_PPV_ARGS(factory.put()))))
@@ -37,7 +53,7 @@ std::string encode(const cv::Mat& picture, int quality) {
     Held<IStream> stream;
     if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.put()))) return {};
     Held<IWICBitmapEncoder> encoder;
-    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, encoder.put())) ||
+    if (FAILED(factory->CreateEncoder(container, nullptr, encoder.put())) ||
         FAILED(encoder->Initialize(stream.object, WICBitmapEncoderNoCache)))
         return {};
     Held<IWICBitmapFrameEncode> frame;
@@ -50,13 +66,12 @@ std::string encode(const cv::Mat& picture, int quality) {
     value.vt = VT_R4;
     value.fltVal = static_cast<float>(quality) / 100.0f;
     options->Write(1, &option, &value);  // the encoder's default quality where it takes none
-    const bool grey = picture.channels() == 1;
-    WICPixelFormatGUID format = grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR;
+    const WICPixelFormatGUID wanted = *pixelFormat(picture.channels());
+    WICPixelFormatGUID format = wanted;
     const cv::Mat rows = picture.isContinuous() ? picture : picture.clone();
     if (FAILED(frame->Initialize(options.object)) ||
         FAILED(frame->SetSize(static_cast<UINT>(rows.cols), static_cast<UINT>(rows.rows))) ||
-        FAILED(frame->SetPixelFormat(&format)) ||
-        format != (grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR) ||
+        FAILED(frame->SetPixelFormat(&format)) || format != wanted ||
         FAILED(frame->WritePixels(static_cast<UINT>(rows.rows), static_cast<UINT>(rows.step),
                                   static_cast<UINT>(rows.step * rows.rows),
                                   const_cast<BYTE*>(rows.data))) ||
@@ -68,10 +83,10 @@ std::string encode(const cv::Mat& picture, int quality) {
     if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return {};
     const void* bytes = ::GlobalLock(memory);
     if (bytes == nullptr) return {};
-    std::string jpeg(static_cast<const char*>(bytes),
-                     static_cast<std::size_t>(stat.cbSize.QuadPart));
+    std::string encoded(static_cast<const char*>(bytes),
+                        static_cast<std::size_t>(stat.cbSize.QuadPart));
     ::GlobalUnlock(memory);
-    return jpeg;
+    return encoded;
 }
 
 }  // namespace
@@ -79,5 +94,12 @@ std::string encode(const cv::Mat& picture, int quality) {
 std::string jpegBytes(const cv::Mat& picture, int quality) {
     if (picture.depth() != CV_8U || (picture.channels() != 1 && picture.channels() != 3)) return {};
     const Apartment apartment;
-    return encode(picture, quality);
+    return encode(picture, GUID_ContainerFormatJpeg, quality);
+}
+
+std::string pngBytes(const cv::Mat& picture) {
+    if (picture.empty() || picture.depth() != CV_8U || pixelFormat(picture.channels()) == nullptr)
+        return {};
+    const Apartment apartment;
+    return encode(picture, GUID_ContainerFormatPng, 100);
 }
