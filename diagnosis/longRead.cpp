@@ -72,6 +72,30 @@ const Finding* firstEnded(const LongReadRecord& record, const std::string& ended
 
 double stallThreshold(double fps) { return fps > 0 ? std::max(1.0, 4.0 / fps) : 1.0; }
 
+std::vector<std::optional<double>> deliveringRates(const LongReadRecord& record) {
+    std::vector<std::optional<double>> rates;
+    for (const RateInterval& interval : record.intervals) {
+        const double end = interval.atSeconds + interval.seconds;
+        double away = 0;
+        for (const Finding& event : record.events) {
+            if (event.id != "long.stall" && event.id != "long.gone" && event.id != "long.lost")
+                continue;
+            const double at = event.facts.value("at", 0.0);
+            const double to = at + event.facts.value("seconds", 0.0);
+            away += std::max(0.0, std::min(end, to) - std::max(interval.atSeconds, at));
+        }
+        const double delivering = interval.seconds - away;
+        if (away > 0 && delivering <= 0.5) {
+            rates.emplace_back();
+        } else if (delivering > 0) {
+            rates.emplace_back(static_cast<double>(interval.frames) / delivering);
+        } else {
+            rates.emplace_back(0.0);
+        }
+    }
+    return rates;
+}
+
 std::vector<double> ratesPerMinute(const LongReadRecord& record) {
     // Whole minutes; a rest shorter than a minute joins the last one, so that no part-minute
     // stands as a minute of its own.

@@ -55,6 +55,11 @@ constexpr double lastingSeconds = 5;
 // is shorter than a minute; the whole read's when it is shorter than a minute.
 std::vector<double> ratesPerMinute(const LongReadRecord& record);
 
+// Each stretch's rate while the camera delivered: its frames over its seconds less those a stall
+// or an absence took, so that a stall is told as such and not as a lower rate of the frames
+// around it; none for a stretch that was away for all but half a second of it.
+std::vector<std::optional<double>> deliveringRates(const LongReadRecord& record);
+
 // Whether the camera stalled, went away or fell behind.
 bool eventful(const LongReadRecord& record);
 

@@ -178,9 +178,12 @@ SvgPlot timing(const TrialPage& page, const Facts& trial) {
 
 SvgPlot longRead(const Facts& read, double trialFps) {
     std::vector<RateStretch> rates;
+    // Each stretch at the rate the long read judged it delivered at; one it spent away is shaded
+    // only.
     for (const Facts& interval : read.value("intervals", Facts::array())) {
+        if (!interval.contains("deliveringFps")) continue;
         rates.push_back({interval.value("at", 0.0), interval.value("seconds", 0.0),
-                         interval.value("fps", 0.0)});
+                         interval.value("deliveringFps", 0.0)});
     }
     std::vector<ReadMoment> moments;
     for (const Facts& event : read.value("events", Facts::array())) {

@@ -142,13 +142,16 @@ Facts longReadReport(const LongReadRecord& record, const Findings& judged, int s
     report["eventful"] = eventful(record);
     report["summary"] = longReadSummary(record);
     report["intervals"] = Facts::array();
-    for (const RateInterval& interval : record.intervals) {
+    const std::vector<std::optional<double>> delivering = deliveringRates(record);
+    for (std::size_t k = 0; k < record.intervals.size(); ++k) {
+        const RateInterval& interval = record.intervals[k];
         Facts entry = Facts::object();
         entry["at"] = interval.atSeconds;
         entry["seconds"] = interval.seconds;
         entry["frames"] = interval.frames;
         entry["fps"] =
             interval.seconds > 0 ? static_cast<double>(interval.frames) / interval.seconds : 0.0;
+        if (delivering[k]) entry["deliveringFps"] = *delivering[k];
         if (interval.medianAgeMs >= 0) entry["ageMs"] = interval.medianAgeMs;
         report["intervals"].push_back(entry);
     }

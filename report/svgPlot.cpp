@@ -230,20 +230,9 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs,
 SvgPlot longReadPlot(const std::vector<RateStretch>& measured,
                      const std::vector<ReadMoment>& moments, double seconds, double trialFps) {
     SvgPlot plot;
-    // Each stretch's rate while the camera delivered: a stall inside it is shaded, not drawn as
-    // a lower rate of the frames around it.
-    std::vector<RateStretch> rates = measured;
-    for (RateStretch& rate : rates) {
-        double away = 0;
-        for (const ReadMoment& gap : moments) {
-            if (gap.seconds <= 0) continue;
-            away +=
-                std::max(0.0, std::min(rate.atSeconds + rate.seconds, gap.atSeconds + gap.seconds) -
-                                  std::max(rate.atSeconds, gap.atSeconds));
-        }
-        const double delivering = rate.seconds - away;
-        if (away > 0) rate.fps = delivering > 0.5 ? rate.fps * rate.seconds / delivering : 0;
-    }
+    // Each stretch at the rate the long read judged it delivered at: a stall inside it is shaded,
+    // not drawn as a lower rate of the frames around it.
+    const std::vector<RateStretch>& rates = measured;
     double highest = trialFps;
     std::vector<double> fps;
     for (const RateStretch& rate : rates) {

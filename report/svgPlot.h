@@ -62,7 +62,8 @@ struct JudgedAges {
 SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs,
                    const JudgedAges& ages = {});
 
-// A long read of `seconds`: the rate a stretch at a time against the trial's (`trialFps`),
+// A long read of `seconds`: the rate a stretch at a time while the camera delivered, as the long
+// read judged it, against the trial's (`trialFps`),
 // the stretches without frames shaded, and the moments marked.
 SvgPlot longReadPlot(const std::vector<RateStretch>& rates, const std::vector<ReadMoment>& moments,
                      double seconds, double trialFps);

@@ -726,3 +726,32 @@ TEST(LongRead, TheStallThresholdIsFourPeriodsAndAtLeastASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record of stretches of 10 s, with the events given: the rate each stretch delivered at.
+TEST(LongRead, EachStretchsRateIsWhatItDeliveredAtOutsideItsStallsAndAbsences) {
+    const auto event = [](const char* id, double at, double seconds) {
+        Finding finding{id};
+        finding.facts["at"] = at;
+        finding.facts["seconds"] = seconds;
+        return finding;
+    };
+    LongReadRecord record;
+    for (int k = 0; k < 5; ++k) record.intervals.push_back({k * 10.0, 10.0, 150, -1});
+    record.intervals.push_back({50, 10, 0, -1});
+    // 5 s of a stall in the second stretch; an absence over the third and half the fourth; the
+    // last stretch all away; a slow stretch is no time away.
+    record.events = {event("long.stall", 15, 5), event("long.gone", 20, 15),
+                     event("long.slow", 40, 10), event("long.lost", 50, 10)};
+    const std::vector<std::optional<double>> rates = deliveringRates(record);
+    ASSERT_EQ(rates.size(), 6u);
+    EXPECT_EQ(rates[0], std::optional<double>(15));
+    EXPECT_EQ(rates[1], std::optional<double>(30));
+    EXPECT_EQ(rates[2], std::nullopt);
+    EXPECT_EQ(rates[3], std::optional<double>(30));
+    EXPECT_EQ(rates[4], std::optional<double>(15));
+    EXPECT_EQ(rates[5], std::nullopt);
+}
+
+}  // namespace

@@ -147,7 +147,7 @@ TEST(FramePlot, withoutTheDriversTimesTheArrivalsCount) {
 
 TEST(LongReadPlot, aStallIsShadedOverItsSeconds) {
     std::vector<RateStretch> rates;
-    for (int k = 0; k < 6; ++k) rates.push_back({k * 10.0, 10.0, k == 1 || k == 2 ? 15.0 : 30.0});
+    for (int k = 0; k < 6; ++k) rates.push_back({k * 10.0, 10.0, k == 2 ? 15.0 : 30.0});
     const SvgPlot plot =
         longReadPlot(rates, {{10, 5, "stall"}, {40, 0, "gone"}, {45, 0, "back"}}, 60, 30);
     ASSERT_EQ(plot.shades.size(), 1u);
@@ -157,8 +157,8 @@ TEST(LongReadPlot, aStallIsShadedOverItsSeconds) {
     EXPECT_NEAR(plot.shades[0].y, 5.0 / 60 * 560, 1e-9);
     ASSERT_EQ(plot.marks.size(), 2u);
     EXPECT_NEAR(plot.marks[1].x, 64 + 45.0 / 60 * 560, 1e-9);
-    // A stretch whose 15 fps came in the 5 s it delivered, a stall its other 5, is drawn at the
-    // 30 it gave; one at half the trial's rate throughout, half as high above the axis.
+    // A stretch with a stall in it is drawn at the rate it delivered at when it did, as the long
+    // read judged it; one at half the trial's rate, half as high above the axis.
     EXPECT_NEAR(plot.points[1].y, plot.referenceY, 1e-9);
     EXPECT_NEAR(208 - plot.points[2].y, (208 - plot.referenceY) / 2, 1e-9);
     // The trial's rate is named clear of the stretches drawn at it, and of the moments' labels.

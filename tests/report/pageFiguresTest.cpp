@@ -343,4 +343,39 @@ TEST(PageFigures, aLongReadsEventsAreDrawnAtTheTimesTheyCarry) {
     }
 }
 
+// The long read's document and its page, from one record: the rates the caption names are the
+// document's, each stretch's as it delivered, and a stretch spent away is named by neither.
+TEST(PageFigures, aLongReadsRatesAreTheDocumentsRates) {
+    LongReadRecord record;
+    record.device = 0;
+    record.seconds = record.plannedSeconds = 30;
+    record.trialFps = 30;
+    record.intervals = {{0, 10, 300, -1}, {10, 10, 150, -1}, {20, 10, 0, -1}};
+    Finding stall{"long.stall"};
+    stall.facts["at"] = 12.0;
+    stall.facts["seconds"] = 18.0;
+    record.events = {stall};
+    const Facts read = longReadReport(record, {}, 0);
+    std::vector<double> told;
+    for (const Facts& interval : read["intervals"]) {
+        if (interval.contains("deliveringFps")) told.push_back(interval["deliveringFps"]);
+    }
+    ASSERT_EQ(told, (std::vector<double>{30, 75}));
+    ReportPage page;
+    page.report = {{"trial",
+                    {{"device", 0},
+                     {"compatible", true},
+                     {"framesRead", 60},
+                     {"offers", Facts::array()},
+                     {"findings", Facts::array()},
+                     {"longRead", read}}}};
+    page.trials.emplace_back();
+    const std::string html = htmlReport(page);
+    const std::size_t from = html.find("<figcaption>Frames a second");
+    ASSERT_NE(from, std::string::npos);
+    const std::string caption = html.substr(from, html.find("</figcaption>", from) - from);
+    EXPECT_NE(caption.find("2 stretches: lowest 30.0 fps, median 75.0 fps"), std::string::npos)
+        << caption;
+}
+
 }  // namespace
