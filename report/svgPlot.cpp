@@ -181,7 +181,9 @@ SvgPlot timingPlot(const std::vector<FrameInterval>& frames, double periodMs,
                         std::to_string(gaps.size()) + (gaps.size() == 1 ? " gap" : " gaps") +
                         ", marked";
         if (labelled.size() < gaps.size()) {
-            plot.caption += ", the " + std::to_string(labelled.size()) + " largest labelled";
+            // A gap beside a larger one keeps no label of its own: the words say so.
+            plot.caption += ", " + std::to_string(labelled.size()) +
+                            " labelled, the largest of those that stand apart";
         }
     }
     if (aged) plot.caption += "; the grey line is each frame's age when the program got it";

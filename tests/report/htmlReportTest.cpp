@@ -131,7 +131,8 @@ TEST(FramePlot, manyGapsLabelOnlyTheLargestApartFromEachOther) {
             EXPECT_GE(std::abs(plot.labels[a].x - plot.labels[b].x), 40) << a << " and " << b;
         }
     }
-    EXPECT_NE(plot.caption.find("the " + std::to_string(plot.labels.size()) + " largest labelled"),
+    EXPECT_NE(plot.caption.find(", " + std::to_string(plot.labels.size()) +
+                                " labelled, the largest of those that stand apart"),
               std::string::npos)
         << plot.caption;
 }
