@@ -202,6 +202,16 @@ SvgPlot longRead(const Facts& read, double trialFps) {
     return longReadPlot(rates, moments, read.value("seconds", 0.0), trialFps);
 }
 
+// The rate the camera was set to in the mode OpenCV took, and the one its frames came at:
+// "set to 30.0 fps, the frames came at 12.9 fps".
+std::string rates(const Facts& trial) {
+    std::string words = "set to " + number(trial["taken"].value("fps", 0.0)) + " fps";
+    if (trial.contains("readFps")) {
+        words += ", the frames came at " + number(trial.value("readFps", 0.0)) + " fps";
+    }
+    return words;
+}
+
 std::string modesTable(const Facts& trial) {
     const Facts offers = trial.value("offers", Facts::array());
     if (offers.empty()) return {};
@@ -222,9 +232,8 @@ std::string modesTable(const Facts& trial) {
     if (trial.contains("taken")) {
         const Facts& taken = trial["taken"];
         html += "<p>OpenCV read " + escapeText(sizeText(taken.value("size", Facts::object()))) +
-                " in " + escapeText(taken.value("fourcc", "")) + " at " +
-                number(taken.value("fps", 0.0)) + " fps through " +
-                escapeText(trial.value("backend", "")) + ".</p>\n";
+                " in " + escapeText(taken.value("fourcc", "")) + " through " +
+                escapeText(trial.value("backend", "")) + ", " + rates(trial) + ".</p>\n";
     }
     return html;
 }
@@ -284,8 +293,7 @@ std::string trialHeader(const ReportPage& page, const TrialPage& shown, const Fa
     if (trial.contains("taken")) {
         const Facts& taken = trial["taken"];
         camera.emplace_back("mode read", sizeText(taken.value("size", Facts::object())) + " " +
-                                             taken.value("fourcc", "") + " at " +
-                                             number(taken.value("fps", 0.0)) + " fps");
+                                             taken.value("fourcc", "") + ", " + rates(trial));
     }
     camera.emplace_back("frames read", std::to_string(trial.value("framesRead", 0)) + " of " +
                                            std::to_string(trialLength));

@@ -45,6 +45,7 @@ Both trialOf(const FiguresCase& row) {
     outcome.compatible = row.count == 60;
     outcome.backend = "V4L2";
     outcome.taken = {"YUYV", {640, 480}, row.setFps};
+    outcome.readFps = 25.5;
     TimingTally tally;
     for (int n = 0; n < row.count; ++n) tally.frames.push_back(row.frames(n));
     outcome.frames = tally.frames;
@@ -122,6 +123,9 @@ TEST(PageFigures, thePageDrawsWhatTheChecksJudged) {
     for (const FiguresCase& row : cases) {
         SCOPED_TRACE(row.name);
         const Both both = trialOf(row);
+        // The mode's rate is the one it was set to, beside the one its frames came at.
+        EXPECT_EQ(both.trial.value("readFps", 0.0), 25.5);
+        EXPECT_EQ(countOf(both.html, "set to 30.0 fps, the frames came at 25.5 fps"), 1u);
         const std::string caption = timingCaption(both.html);
         ASSERT_FALSE(caption.empty()) << both.html;
         const Facts judged = both.trial.value("timing", Facts());
