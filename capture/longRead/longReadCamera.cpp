@@ -417,8 +417,9 @@ void readCameraOn(const LongReadCamera& camera, const LongReadLimits& limits,
         if (stopNow(loop, now)) break;
         const bool delivered = readOne(*loop.capture, frame);
         const double after = since(loop);
-        // A signal makes OpenCV give up its wait: that read says nothing of the camera.
-        if (world.stopAsked && world.stopAsked()) break;
+        // A signal makes OpenCV give up its wait: that read says nothing of the camera. A read
+        // that ended past the read's end is past its last stretch: not counted.
+        if ((world.stopAsked && world.stopAsked()) || after >= limits.seconds) break;
         if (delivered) {
             // The driver's time of the frame, where the back end tells it (V4L2: on the
             // monotonic clock, which the steady clock is).

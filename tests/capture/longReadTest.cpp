@@ -195,6 +195,10 @@ TEST(LongRead, ASteadyCameraMeetsNothingAndEveryStretchIsCounted) {
         EXPECT_NEAR(interval.medianAgeMs, 40, 1);
     }
     EXPECT_FALSE(record.stopped);
+    // Every frame counted is in a stretch, the one a read that ended past the end gave too.
+    long long inStretches = 0;
+    for (const RateInterval& interval : record.intervals) inStretches += interval.frames;
+    EXPECT_EQ(inStretches, record.frames);
     EXPECT_EQ(idsOf(judgeLongRead(record, {}, std::nullopt)),
               (std::vector<std::string>{"long.summary", "long.quiet"}));
     const Facts summary = longReadSummary(record);
