@@ -87,10 +87,9 @@ std::vector<std::optional<double>> deliveringRates(const LongReadRecord& record)
         const double delivering = interval.seconds - away;
         if (away > 0 && delivering <= 0.5) {
             rates.emplace_back();
-        } else if (delivering > 0) {
-            rates.emplace_back(static_cast<double>(interval.frames) / delivering);
         } else {
-            rates.emplace_back(0.0);
+            rates.emplace_back(delivering > 0 ? static_cast<double>(interval.frames) / delivering
+                                              : 0.0);
         }
     }
     return rates;

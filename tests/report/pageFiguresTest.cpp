@@ -271,6 +271,27 @@ TEST(PageFigures, theAgesAtTheProgramsPaceAreThoseEachReadCounted) {
     EXPECT_EQ(page.report["trial"]["freshness"]["reads"][0]["medianAgeMs"], 100.0);
 }
 
+// The page of a trial that read on as `read` tells.
+std::string pageOfLongRead(const Facts& read) {
+    ReportPage page;
+    page.report = {{"trial",
+                    {{"device", 0},
+                     {"compatible", true},
+                     {"framesRead", 60},
+                     {"offers", Facts::array()},
+                     {"findings", Facts::array()},
+                     {"longRead", read}}}};
+    page.trials.emplace_back();
+    return htmlReport(page);
+}
+
+// The words under the long read's plot; empty where there is none.
+std::string longReadCaption(const std::string& html) {
+    const std::size_t from = html.find("<figcaption>Frames a second");
+    if (from == std::string::npos) return {};
+    return html.substr(from, html.find("</figcaption>", from) - from);
+}
+
 struct EventCase {
     const char* name;
     const char* id;
@@ -312,31 +333,21 @@ TEST(PageFigures, aLongReadsEventsAreDrawnAtTheTimesTheyCarry) {
     };
     for (const EventCase& row : cases) {
         SCOPED_TRACE(row.name);
-        ReportPage page;
-        page.report = {{"trial",
-                        {{"device", 0},
-                         {"compatible", true},
-                         {"framesRead", 60},
-                         {"offers", Facts::array()},
-                         {"findings", Facts::array()}}}};
-        page.report["trial"]["longRead"] = {
-            {"seconds", 60.0},
-            {"eventful", true},
-            {"summary", {{"trialFps", 30.0}}},
-            {"intervals", Facts::array()},
-            {"events", Facts::array({{{"id", row.id},
-                                      {"sentence", "camera 0 met it"},
-                                      {"facts",
-                                       {{"device", 0},
-                                        {"at", row.at},
-                                        {"seconds", row.seconds},
-                                        {"back", row.back}}}}})},
-            {"findings", Facts::array()}};
-        page.trials.emplace_back();
-        const std::string html = htmlReport(page);
-        const std::size_t from = html.find("<figcaption>Frames a second");
-        ASSERT_NE(from, std::string::npos);
-        const std::string caption = html.substr(from, html.find("</figcaption>", from) - from);
+        const std::string html =
+            pageOfLongRead({{"seconds", 60.0},
+                            {"eventful", true},
+                            {"summary", {{"trialFps", 30.0}}},
+                            {"intervals", Facts::array()},
+                            {"events", Facts::array({{{"id", row.id},
+                                                      {"sentence", "camera 0 met it"},
+                                                      {"facts",
+                                                       {{"device", 0},
+                                                        {"at", row.at},
+                                                        {"seconds", row.seconds},
+                                                        {"back", row.back}}}}})},
+                            {"findings", Facts::array()}});
+        const std::string caption = longReadCaption(html);
+        ASSERT_FALSE(caption.empty());
         for (const std::string& told : row.told) {
             EXPECT_NE(caption.find(told), std::string::npos) << caption;
         }
@@ -365,19 +376,8 @@ TEST(PageFigures, aLongReadsRatesAreTheDocumentsRates) {
         if (interval.contains("deliveringFps")) told.push_back(interval["deliveringFps"]);
     }
     ASSERT_EQ(told, (std::vector<double>{30, 75}));
-    ReportPage page;
-    page.report = {{"trial",
-                    {{"device", 0},
-                     {"compatible", true},
-                     {"framesRead", 60},
-                     {"offers", Facts::array()},
-                     {"findings", Facts::array()},
-                     {"longRead", read}}}};
-    page.trials.emplace_back();
-    const std::string html = htmlReport(page);
-    const std::size_t from = html.find("<figcaption>Frames a second");
-    ASSERT_NE(from, std::string::npos);
-    const std::string caption = html.substr(from, html.find("</figcaption>", from) - from);
+    const std::string caption = longReadCaption(pageOfLongRead(read));
+    ASSERT_FALSE(caption.empty());
     EXPECT_NE(caption.find("2 stretches: lowest 30.0 fps, median 75.0 fps"), std::string::npos)
         << caption;
 }
